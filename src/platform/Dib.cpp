@@ -1,0 +1,507 @@
+#include "platform/Dib.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace morvaine {
+
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
+
+void Put16(std::vector<uint8_t>& out, uint16_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
+}
+
+[[noreturn]] void Bad(const std::string& why) { throw Error("Invalid bitmap: " + why); }
+
+bool ValidBitCount(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32; }
+
+// Extracts one channel through a bit-field mask, scaled to 0..255.
+struct Channel {
+    int shift = 0;
+    int bits = 0;
+    explicit Channel(uint32_t mask)
+    {
+        if (mask == 0)
+            return;
+        shift = std::countr_zero(mask);
+        bits = std::popcount(mask >> shift);
+        if (bits > 8) { // keep the top eight bits
+            shift += bits - 8;
+            bits = 8;
+        }
+    }
+    uint8_t Get(uint32_t v) const
+    {
+        if (bits == 0)
+            return 0;
+        uint32_t x = (v >> shift) & ((1u << bits) - 1);
+        // Replicate the high bits so that a full mask gives 255.
+        uint32_t r = x << (8 - bits);
+        for (int filled = bits; filled < 8; filled += bits)
+            r |= r >> bits;
+        return uint8_t(r);
+    }
+};
+
+std::vector<RgbQuad> DefaultPalette(int bitCount)
+{
+    if (bitCount == 1)
+        return {RgbQuad{0, 0, 0, 0}, RgbQuad{255, 255, 255, 0}};
+    int n = 1 << bitCount;
+    std::vector<RgbQuad> pal(n);
+    for (int i = 0; i < n; ++i) {
+        auto v = uint8_t(i * 255 / (n - 1));
+        pal[i] = {v, v, v, 0};
+    }
+    return pal;
+}
+
+} // namespace
+
+Dib::Dib(int width, int height, int bitCount)
+    : Dib(width, height, bitCount, bitCount <= 8 ? DefaultPalette(bitCount) : std::vector<RgbQuad>{})
+{
+}
+
+Dib::Dib(int width, int height, int bitCount, std::vector<RgbQuad> palette)
+{
+    if (!ValidBitCount(bitCount))
+        throw Error("Unsupported bit count " + std::to_string(bitCount));
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide)
+        throw Error("Bitmap size out of range");
+    if (bitCount <= 8 && palette.size() > (size_t(1) << bitCount))
+        throw Error("Too many colours for the bit count");
+    Allocate(width, height, bitCount);
+    palette_ = std::move(palette);
+    if (bitCount == 16)
+        masks_ = {0x7C00, 0x03E0, 0x001F};
+    else if (bitCount == 32)
+        masks_ = {0xFF0000, 0x00FF00, 0x0000FF};
+}
+
+void Dib::Allocate(int width, int height, int bitCount)
+{
+    width_ = width;
+    height_ = height;
+    bitCount_ = bitCount;
+    stride_ = StrideFor(width, bitCount);
+    bits_.assign(size_t(stride_) * height, 0);
+    if (width == 0 || height == 0) {
+        width_ = height_ = 0;
+        bits_.clear();
+    }
+}
+
+PixelFormat Dib::Format() const
+{
+    if (Empty())
+        return PixelFormat::Empty;
+    switch (bitCount_) {
+    case 1: return PixelFormat::Bits1;
+    case 4: return PixelFormat::Bits4;
+    case 8: return PixelFormat::Bits8;
+    case 24: return PixelFormat::Bits24;
+    case 16:
+        if (masks_ == std::array<uint32_t, 3>{0x7C00, 0x03E0, 0x001F})
+            return PixelFormat::Bits15;
+        if (masks_ == std::array<uint32_t, 3>{0xF800, 0x07E0, 0x001F})
+            return PixelFormat::Bits16;
+        return PixelFormat::Custom;
+    case 32:
+        if (masks_ == std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF})
+            return PixelFormat::Bits32;
+        return PixelFormat::Custom;
+    }
+    return PixelFormat::Custom;
+}
+
+void Dib::SetMasks(uint32_t red, uint32_t green, uint32_t blue)
+{
+    if (bitCount_ != 16 && bitCount_ != 32)
+        throw Error("Bit-field masks need 16 or 32 bits per pixel");
+    masks_ = {red, green, blue};
+    compression_ = BI_BITFIELDS;
+}
+
+Dib Dib::FromBmp(std::span<const uint8_t> data)
+{
+    if (data.size() < 14 + 12)
+        Bad("file too short");
+    if (data[0] != 'B' || data[1] != 'M')
+        Bad("not a BMP file");
+    return Parse(data, 14, U32(&data[10]), true);
+}
+
+Dib Dib::FromPackedDib(std::span<const uint8_t> data)
+{
+    return Parse(data, 0, 0, false);
+}
+
+Dib Dib::LoadFromFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw Error("Cannot open file \"" + path + "\"");
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        throw Error("Cannot read file \"" + path + "\"");
+    return FromBmp(data);
+}
+
+Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOffset, bool haveOffset)
+{
+    const size_t size = data.size();
+    if (size < infoOffset + 12)
+        Bad("header truncated");
+    const uint8_t* info = data.data() + infoOffset;
+    const uint32_t headerSize = U32(info);
+    int64_t width, height;
+    int bitCount;
+    uint32_t compression = BI_RGB, clrUsed = 0;
+    int32_t xppm = 0, yppm = 0;
+    bool core = false;
+    if (headerSize == 12) { // OS/2 core header
+        core = true;
+        width = U16(info + 4);
+        height = int16_t(U16(info + 6));
+        bitCount = U16(info + 10);
+    } else if (headerSize >= 40 && headerSize <= 124) {
+        if (size < infoOffset + headerSize)
+            Bad("header truncated");
+        width = I32(info + 4);
+        height = I32(info + 8);
+        bitCount = U16(info + 14);
+        compression = U32(info + 16);
+        xppm = I32(info + 24);
+        yppm = I32(info + 28);
+        clrUsed = U32(info + 32);
+    } else {
+        Bad("unknown header size");
+    }
+    const bool topDown = height < 0;
+    if (topDown)
+        height = -height;
+    if (width <= 0 || height <= 0 || width > MaxSide || height > MaxSide)
+        Bad("size out of range");
+    if (!ValidBitCount(bitCount))
+        Bad("unsupported bit count");
+    if (compression == BI_RLE8 ? bitCount != 8
+        : compression == BI_RLE4 ? bitCount != 4
+        : compression == BI_BITFIELDS ? (bitCount != 16 && bitCount != 32)
+        : compression != BI_RGB)
+        Bad("unsupported compression");
+    if (topDown && (compression == BI_RLE8 || compression == BI_RLE4))
+        Bad("top-down RLE");
+
+    size_t pos = infoOffset + headerSize;
+    Dib dib;
+    dib.XPelsPerMeter = xppm;
+    dib.YPelsPerMeter = yppm;
+    if (bitCount == 16)
+        dib.masks_ = {0x7C00, 0x03E0, 0x001F};
+    else if (bitCount == 32)
+        dib.masks_ = {0xFF0000, 0x00FF00, 0x0000FF};
+    if (compression == BI_BITFIELDS) {
+        // Masks sit inside a V2+ header, or follow a 40-byte one.
+        const uint8_t* m;
+        if (headerSize >= 52) {
+            m = info + 40;
+        } else {
+            if (size < pos + 12)
+                Bad("masks truncated");
+            m = data.data() + pos;
+            pos += 12;
+        }
+        dib.masks_ = {U32(m), U32(m + 4), U32(m + 8)};
+        if (dib.masks_[0] == 0 && dib.masks_[1] == 0 && dib.masks_[2] == 0)
+            Bad("empty colour masks");
+        dib.compression_ = BI_BITFIELDS;
+    }
+    if (bitCount <= 8) {
+        size_t entries = clrUsed ? clrUsed : (size_t(1) << bitCount);
+        if (clrUsed > 256 || entries > (size_t(1) << bitCount))
+            Bad("too many colours");
+        const size_t entrySize = core ? 3 : 4;
+        if (size < pos || (size - pos) / entrySize < entries)
+            Bad("colour table truncated");
+        dib.palette_.resize(entries);
+        for (size_t i = 0; i < entries; ++i) {
+            const uint8_t* e = data.data() + pos + i * entrySize;
+            dib.palette_[i] = {e[0], e[1], e[2], 0};
+        }
+        pos += entries * entrySize;
+    } else if (!core && clrUsed && compression == BI_RGB) {
+        // Optional colour table of a true-colour picture: skip it.
+        if (clrUsed > 256)
+            Bad("too many colours");
+        pos += size_t(clrUsed) * 4;
+    }
+    if (haveOffset) {
+        if (pixelOffset < infoOffset + headerSize || pixelOffset > size)
+            Bad("pixel data offset out of range");
+        pos = pixelOffset;
+    }
+    if (pos > size)
+        Bad("pixel data missing");
+
+    const int w = int(width), h = int(height);
+    const size_t available = size - pos;
+    const uint8_t* src = data.data() + pos;
+    const int stride = StrideFor(w, bitCount);
+    if (compression == BI_RLE8 || compression == BI_RLE4) {
+        // A run of 255 pixels costs two bytes and an end-of-line two more, so
+        // the picture area a stream can describe is bounded by its length.
+        if (uint64_t(w) * h > (uint64_t(available) + 2) * 16384)
+            Bad("pixel data missing");
+        dib.Allocate(w, h, bitCount);
+        const bool rle4 = compression == BI_RLE4;
+        int x = 0, y = 0; // y counts rows from the bottom
+        size_t i = 0;
+        auto put = [&](uint8_t index) {
+            if (x >= w || y >= h)
+                Bad("RLE run past the picture");
+            uint8_t* row = dib.bits_.data() + size_t(y) * stride;
+            if (rle4)
+                row[x / 2] |= (x & 1) ? (index & 0x0F) : uint8_t(index << 4);
+            else
+                row[x] = index;
+            ++x;
+        };
+        bool done = false;
+        while (!done) {
+            if (i + 2 > available)
+                Bad("RLE data truncated");
+            uint8_t count = src[i], value = src[i + 1];
+            i += 2;
+            if (count > 0) {
+                for (int k = 0; k < count; ++k)
+                    put(rle4 ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
+            } else if (value == 0) { // end of line
+                x = 0;
+                ++y;
+            } else if (value == 1) { // end of picture
+                done = true;
+            } else if (value == 2) { // delta
+                if (i + 2 > available)
+                    Bad("RLE data truncated");
+                x += src[i];
+                y += src[i + 1];
+                i += 2;
+                if (x > w || y > h)
+                    Bad("RLE delta past the picture");
+            } else { // absolute run of `value` pixels, padded to a word
+                const size_t bytes = rle4 ? (value + 1) / 2 : value;
+                if (i + bytes > available)
+                    Bad("RLE data truncated");
+                for (int k = 0; k < value; ++k)
+                    put(rle4 ? ((k & 1) ? (src[i + k / 2] & 0x0F) : (src[i + k / 2] >> 4)) : src[i + k]);
+                i += (bytes + 1) & ~size_t(1);
+            }
+            if (y > h)
+                Bad("RLE run past the picture");
+            // Some writers omit the end-of-picture code after the last row.
+            if (y == h)
+                done = true;
+        }
+        return dib;
+    }
+
+    if (available / stride < size_t(h))
+        Bad("pixel data truncated");
+    dib.Allocate(w, h, bitCount);
+    if (topDown) {
+        for (int r = 0; r < h; ++r)
+            std::memcpy(dib.Row(r), src + size_t(r) * stride, stride);
+    } else {
+        std::memcpy(dib.bits_.data(), src, size_t(stride) * h);
+    }
+    return dib;
+}
+
+std::vector<uint8_t> Dib::ToBmp() const
+{
+    std::vector<uint8_t> out;
+    const bool fields = compression_ == BI_BITFIELDS;
+    const size_t tableBytes = fields ? 12 : palette_.size() * 4;
+    const size_t offBits = 14 + 40 + tableBytes;
+    const size_t fileSize = offBits + bits_.size();
+    out.reserve(fileSize);
+    out.push_back('B');
+    out.push_back('M');
+    Put32(out, uint32_t(fileSize));
+    Put32(out, 0);
+    Put32(out, uint32_t(offBits));
+    Put32(out, 40);
+    Put32(out, uint32_t(width_));
+    Put32(out, uint32_t(height_));
+    Put16(out, 1);
+    Put16(out, uint16_t(bitCount_));
+    Put32(out, fields ? BI_BITFIELDS : BI_RGB);
+    Put32(out, uint32_t(bits_.size()));
+    Put32(out, uint32_t(XPelsPerMeter));
+    Put32(out, uint32_t(YPelsPerMeter));
+    const bool fullTable = bitCount_ <= 8 && palette_.size() == (size_t(1) << bitCount_);
+    Put32(out, fullTable || bitCount_ > 8 ? 0 : uint32_t(palette_.size()));
+    Put32(out, 0);
+    if (fields) {
+        for (uint32_t m : masks_)
+            Put32(out, m);
+    } else {
+        for (const RgbQuad& q : palette_) {
+            out.push_back(q.Blue);
+            out.push_back(q.Green);
+            out.push_back(q.Red);
+            out.push_back(q.Reserved);
+        }
+    }
+    out.insert(out.end(), bits_.begin(), bits_.end());
+    return out;
+}
+
+void Dib::SaveToFile(const std::string& path) const
+{
+    const std::vector<uint8_t> bytes = ToBmp();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw Error("Cannot create file \"" + path + "\"");
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.close();
+    if (!out)
+        throw Error("Cannot write file \"" + path + "\"");
+}
+
+ColorRef Dib::GetPixel(int x, int y) const
+{
+    uint32_t px;
+    ExpandRow(y, x, 1, &px);
+    return PixelToColorRef(px);
+}
+
+void Dib::SetPixel(int x, int y, uint32_t v)
+{
+    uint8_t* row = Row(y);
+    switch (bitCount_) {
+    case 1: {
+        uint8_t bit = uint8_t(0x80 >> (x & 7));
+        row[x / 8] = (v & 1) ? (row[x / 8] | bit) : (row[x / 8] & ~bit);
+        break;
+    }
+    case 4:
+        row[x / 2] = (x & 1) ? uint8_t((row[x / 2] & 0xF0) | (v & 0x0F)) : uint8_t((row[x / 2] & 0x0F) | (v << 4));
+        break;
+    case 8: row[x] = uint8_t(v); break;
+    case 16:
+    case 32: {
+        // Pack the colour through the masks (top bits of each channel).
+        uint32_t packed = 0;
+        const uint8_t comp[3] = {RedOf(v), GreenOf(v), BlueOf(v)};
+        for (int c = 0; c < 3; ++c) {
+            uint32_t m = masks_[c];
+            if (!m)
+                continue;
+            int shift = std::countr_zero(m), bits = std::popcount(m >> shift);
+            uint32_t val = bits >= 8 ? uint32_t(comp[c]) << (bits - 8) : uint32_t(comp[c]) >> (8 - bits);
+            packed |= (val << shift) & m;
+        }
+        if (bitCount_ == 16) {
+            row[2 * x] = uint8_t(packed);
+            row[2 * x + 1] = uint8_t(packed >> 8);
+        } else {
+            std::memcpy(row + 4 * x, &packed, 4);
+        }
+        break;
+    }
+    case 24:
+        row[3 * x] = BlueOf(v);
+        row[3 * x + 1] = GreenOf(v);
+        row[3 * x + 2] = RedOf(v);
+        break;
+    }
+}
+
+void Dib::ExpandRow(int y, int x0, int count, uint32_t* out, const std::vector<RgbQuad>* palette) const
+{
+    const uint8_t* row = Row(y);
+    const std::vector<RgbQuad>& pal = palette ? *palette : palette_;
+    auto lookup = [&](unsigned index) -> uint32_t {
+        if (index >= pal.size())
+            return 0;
+        const RgbQuad& q = pal[index];
+        return (uint32_t(q.Red) << 16) | (uint32_t(q.Green) << 8) | q.Blue;
+    };
+    switch (bitCount_) {
+    case 1:
+        for (int i = 0; i < count; ++i) {
+            int x = x0 + i;
+            out[i] = lookup((row[x >> 3] >> (7 - (x & 7))) & 1);
+        }
+        break;
+    case 4:
+        for (int i = 0; i < count; ++i) {
+            int x = x0 + i;
+            out[i] = lookup((x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4));
+        }
+        break;
+    case 8:
+        for (int i = 0; i < count; ++i)
+            out[i] = lookup(row[x0 + i]);
+        break;
+    case 24:
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* p = row + 3 * (x0 + i);
+            out[i] = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        }
+        break;
+    case 16:
+    case 32: {
+        if (bitCount_ == 32 && masks_ == std::array<uint32_t, 3>{0xFF0000, 0x00FF00, 0x0000FF}) {
+            const uint8_t* p = row + 4 * x0;
+            for (int i = 0; i < count; ++i, p += 4)
+                out[i] = p[0] | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+            break;
+        }
+        const Channel r(masks_[0]), g(masks_[1]), b(masks_[2]);
+        for (int i = 0; i < count; ++i) {
+            int x = x0 + i;
+            uint32_t v = bitCount_ == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
+            out[i] = (uint32_t(r.Get(v)) << 16) | (uint32_t(g.Get(v)) << 8) | b.Get(v);
+        }
+        break;
+    }
+    }
+}
+
+Dib Dib::ToMonochrome(ColorRef background) const
+{
+    if (Empty())
+        return Dib();
+    Dib mono(width_, height_, 1);
+    mono.XPelsPerMeter = XPelsPerMeter;
+    mono.YPelsPerMeter = YPelsPerMeter;
+    const uint32_t bg = ColorRefToPixel(background);
+    std::vector<uint32_t> line(width_);
+    for (int y = 0; y < height_; ++y) {
+        ExpandRow(y, 0, width_, line.data());
+        uint8_t* out = mono.Row(y);
+        for (int x = 0; x < width_; ++x)
+            if (line[x] == bg)
+                out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+    return mono;
+}
+
+} // namespace morvaine

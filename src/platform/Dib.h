@@ -1,0 +1,111 @@
+#pragma once
+#include "platform/Error.h"
+#include "platform/Geometry.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace morvaine {
+
+enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
+// One colour-table entry in file order.
+struct RgbQuad {
+    uint8_t Blue = 0;
+    uint8_t Green = 0;
+    uint8_t Red = 0;
+    uint8_t Reserved = 0;
+    friend bool operator==(const RgbQuad&, const RgbQuad&) = default;
+    static RgbQuad FromColorRef(ColorRef c) { return {BlueOf(c), GreenOf(c), RedOf(c), 0}; }
+    ColorRef ToColorRef() const { return Rgb(Red, Green, Blue); }
+};
+
+// How the raster operations see a picture's pixels.
+enum class PixelFormat { Empty, Bits1, Bits4, Bits8, Bits15, Bits16, Bits24, Bits32, Custom };
+
+// A bitmap held in BMP layout: colour table, rows bottom-up padded to 4 bytes.
+// Rows are addressed top-down through Row(y); RLE and top-down files are
+// expanded on reading, so the in-memory form is always uncompressed and
+// bottom-up (BI_RGB, or BI_BITFIELDS for 16 and 32 bits with masks).
+class Dib {
+public:
+    static constexpr int MaxSide = 32768;
+
+    Dib() = default;
+    // Zero-filled pixels. Pictures of 1, 4 and 8 bits get a full colour table
+    // (black and white for 1 bit, grey ramp otherwise) unless one is given.
+    Dib(int width, int height, int bitCount);
+    Dib(int width, int height, int bitCount, std::vector<RgbQuad> palette);
+
+    // Whole BMP file (14-byte file header first). Throws Error on bad data.
+    static Dib FromBmp(std::span<const uint8_t> data);
+    // Packed DIB: info header, colour table, pixels (no file header).
+    static Dib FromPackedDib(std::span<const uint8_t> data);
+    static Dib LoadFromFile(const std::string& path);
+
+    // A complete BMP file: 14-byte file header, 40-byte info header, colour
+    // table (or the three bit-field masks), bottom-up rows padded to 4 bytes.
+    std::vector<uint8_t> ToBmp() const;
+    void SaveToFile(const std::string& path) const;
+
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int BitCount() const { return bitCount_; }
+    uint32_t Compression() const { return compression_; }
+    PixelFormat Format() const;
+
+    // Bit-field masks (red, green, blue) for 16 and 32 bits; switches the
+    // picture to BI_BITFIELDS. The defaults are 5-5-5 and 8-8-8.
+    const std::array<uint32_t, 3>& Masks() const { return masks_; }
+    void SetMasks(uint32_t red, uint32_t green, uint32_t blue);
+
+    std::vector<RgbQuad>& Palette() { return palette_; }
+    const std::vector<RgbQuad>& Palette() const { return palette_; }
+
+    int32_t XPelsPerMeter = 0;
+    int32_t YPelsPerMeter = 0;
+
+    static int StrideFor(int width, int bitCount) { return int(((int64_t(width) * bitCount + 31) / 32) * 4); }
+    int Stride() const { return stride_; }
+    size_t ImageSize() const { return bits_.size(); }
+    // Rows in BMP order (bottom row first).
+    uint8_t* Bits() { return bits_.data(); }
+    const uint8_t* Bits() const { return bits_.data(); }
+    // Row y counted from the top.
+    uint8_t* Row(int y) { return bits_.data() + size_t(height_ - 1 - y) * stride_; }
+    const uint8_t* Row(int y) const { return bits_.data() + size_t(height_ - 1 - y) * stride_; }
+
+    // Colour of one pixel as 0x00BBGGRR (palette looked up, masks applied).
+    ColorRef GetPixel(int x, int y) const;
+    // Sets one pixel: a palette index for 1, 4 and 8 bits, else a colour.
+    void SetPixel(int x, int y, uint32_t indexOrColor);
+
+    // Expands one row to 32-bit surface pixels (0x00RRGGBB), columns
+    // [x0, x0 + count). The palette may be replaced for this call.
+    void ExpandRow(int y, int x0, int count, uint32_t* out, const std::vector<RgbQuad>* palette = nullptr) const;
+
+    // Pixels equal to the background colour become white (1), all others black (0).
+    Dib ToMonochrome(ColorRef background = 0xFFFFFF) const;
+
+    friend bool operator==(const Dib&, const Dib&) = default;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int bitCount_ = 0;
+    int stride_ = 0;
+    uint32_t compression_ = BI_RGB;
+    std::array<uint32_t, 3> masks_{};
+    std::vector<RgbQuad> palette_;
+    std::vector<uint8_t> bits_;
+
+    void Allocate(int width, int height, int bitCount);
+    static Dib Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOffset, bool haveOffset);
+};
+
+} // namespace morvaine
