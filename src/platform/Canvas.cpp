@@ -20,6 +20,10 @@ struct AxisMap {
     std::vector<int32_t> start;  // first source index
     std::vector<int32_t> extra;  // Box: count; Linear: weight of start + 1 (0..256)
     uint32_t Sum(size_t i) const { return kind == Box ? uint32_t(extra[i]) : kind == Linear ? 256u : 1u; }
+    uint32_t MaxSum() const
+    {
+        return kind == Box ? uint32_t(*std::max_element(extra.begin(), extra.end())) : kind == Linear ? 256u : 1u;
+    }
     int32_t minSrc = 0, maxSrc = 0; // inclusive source range touched
 
     // dest: full destination length; first/count: the visible part of it.
@@ -83,6 +87,18 @@ public:
             buffer_.resize(size_t(maxX - minX + 1));
     }
     int Bpp() const { return bpp_; }
+    int BitCount() const { return dib_.BitCount(); }
+    bool Direct() const { return direct_; }
+    const uint8_t* RawRow(int y) const { return dib_.Row(y); }
+    // The colour table as opaque surface pixels (unused entries black).
+    std::vector<uint32_t> PaletteTable() const
+    {
+        std::vector<uint32_t> table(256, Opaque);
+        const std::vector<RgbQuad>& pal = palette_ ? *palette_ : dib_.Palette();
+        for (size_t i = 0; i < pal.size() && i < 256; ++i)
+            table[i] = (uint32_t(pal[i].Red) << 16) | (uint32_t(pal[i].Green) << 8) | pal[i].Blue | Opaque;
+        return table;
+    }
     // Pointer such that pixel x starts at p + x * Bpp() (bytes blue, green, red).
     const uint8_t* Row(int y)
     {
@@ -121,51 +137,81 @@ void GatherRow(const uint8_t* src, const int32_t* xmap, int n, uint32_t* out)
     }
 }
 
-// Horizontal pass: weighted channel sums (blue, green, red) per visible column.
-template <int Bpp>
-void HorizontalRow(const uint8_t* src, const AxisMap& xm, uint32_t* out)
+// Nearest-neighbour gather of one row of a palette picture.
+template <int Bits>
+void GatherIndexedRow(const uint8_t* src, const int32_t* xmap, int n, const uint32_t* table, uint32_t* out)
+{
+    for (int i = 0; i < n; ++i) {
+        const uint32_t x = uint32_t(xmap[i]);
+        uint32_t index;
+        if constexpr (Bits == 8)
+            index = src[x];
+        else if constexpr (Bits == 4)
+            index = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+        else
+            index = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        out[i] = table[index];
+    }
+}
+
+// Horizontal pass: weighted channel sums (blue, green, red) per visible
+// column, stored into out or, with Add, added to it.
+template <int Bpp, bool Add, typename T, typename E>
+void HorizontalRow(const E* src, const AxisMap& xm, T* out)
 {
     const int n = int(xm.start.size());
     const int32_t* st = xm.start.data();
+    auto put = [out](int i, uint32_t b, uint32_t g, uint32_t r) {
+        if constexpr (Add) {
+            out[3 * i] += b;
+            out[3 * i + 1] += g;
+            out[3 * i + 2] += r;
+        } else {
+            out[3 * i] = b;
+            out[3 * i + 1] = g;
+            out[3 * i + 2] = r;
+        }
+    };
     switch (xm.kind) {
     case AxisMap::Nearest:
         for (int i = 0; i < n; ++i) {
-            const uint8_t* p = src + size_t(st[i]) * Bpp;
-            out[3 * i] = p[0];
-            out[3 * i + 1] = p[1];
-            out[3 * i + 2] = p[2];
+            const E* p = src + size_t(st[i]) * Bpp;
+            put(i, p[0], p[1], p[2]);
         }
         break;
     case AxisMap::Box: {
         const int32_t* cnt = xm.extra.data();
         for (int i = 0; i < n; ++i) {
-            const uint8_t* p = src + size_t(st[i]) * Bpp;
-            uint32_t b = 0, g = 0, r = 0;
-            for (int k = cnt[i]; k > 0; --k, p += Bpp) {
-                b += p[0];
-                g += p[1];
-                r += p[2];
+            const E* p = src + size_t(st[i]) * Bpp;
+            uint32_t b = p[0], g = p[1], r = p[2];
+            const int c = cnt[i];
+            // Most shrinks take two or three source pixels per column.
+            if (c == 2) {
+                b += p[Bpp];
+                g += p[Bpp + 1];
+                r += p[Bpp + 2];
+            } else {
+                for (int k = 1; k < c; ++k) {
+                    p += Bpp;
+                    b += p[0];
+                    g += p[1];
+                    r += p[2];
+                }
             }
-            out[3 * i] = b;
-            out[3 * i + 1] = g;
-            out[3 * i + 2] = r;
+            put(i, b, g, r);
         }
         break;
     }
     case AxisMap::Linear: {
         const int32_t* w = xm.extra.data();
         for (int i = 0; i < n; ++i) {
-            const uint8_t* p = src + size_t(st[i]) * Bpp;
+            const E* p = src + size_t(st[i]) * Bpp;
             const uint32_t w1 = uint32_t(w[i]), w0 = 256 - w1;
-            if (w1 == 0) {
-                out[3 * i] = p[0] << 8;
-                out[3 * i + 1] = p[1] << 8;
-                out[3 * i + 2] = p[2] << 8;
-            } else {
-                out[3 * i] = p[0] * w0 + p[Bpp] * w1;
-                out[3 * i + 1] = p[1] * w0 + p[Bpp + 1] * w1;
-                out[3 * i + 2] = p[2] * w0 + p[Bpp + 2] * w1;
-            }
+            if (w1 == 0)
+                put(i, uint32_t(p[0]) << 8, uint32_t(p[1]) << 8, uint32_t(p[2]) << 8);
+            else
+                put(i, p[0] * w0 + p[Bpp] * w1, p[1] * w0 + p[Bpp + 1] * w1, p[2] * w0 + p[Bpp + 2] * w1);
+            // (sums of up to 257 rows of bytes stay below 2^16 and 256 x that below 2^32)
         }
         break;
     }
@@ -180,11 +226,22 @@ public:
         : xm_(xm), ym_(ym), source_(src, palette, xm.minSrc, xm.maxSrc), n_(int(xm.start.size()))
     {
         nearest_ = xm.kind == AxisMap::Nearest && ym.kind == AxisMap::Nearest;
-        if (!nearest_) {
-            h0_.resize(size_t(3) * n_);
-            h1_.resize(size_t(3) * n_);
-            acc_.resize(size_t(3) * n_);
+        if (nearest_) {
+            if (src.BitCount() <= 8)
+                table_ = source_.PaletteTable();
+            return;
         }
+        // Sums stay in 32 bits unless a destination pixel gathers a huge area.
+        wide_ = uint64_t(xm.MaxSum()) * ym.MaxSum() * 255 >= (uint64_t(1) << 32);
+        const size_t len = size_t(3) * n_;
+        h0_.resize(len);
+        h1_.resize(len);
+        if (wide_)
+            acc64_.resize(len);
+        else
+            acc32_.resize(len);
+        if (ym.kind == AxisMap::Box && ym.MaxSum() <= 257 && !wide_)
+            columns_.resize(size_t(xm.maxSrc - xm.minSrc + 1) * source_.Bpp());
     }
 
     // Row i of the visible span (index into ym.start) into out[0 .. n).
@@ -192,6 +249,15 @@ public:
     {
         const int32_t sy = ym_.start[size_t(i)];
         if (nearest_) {
+            if (!table_.empty()) {
+                const uint8_t* raw = source_.RawRow(sy);
+                switch (source_.BitCount()) {
+                case 1: GatherIndexedRow<1>(raw, xm_.start.data(), n_, table_.data(), out); break;
+                case 4: GatherIndexedRow<4>(raw, xm_.start.data(), n_, table_.data(), out); break;
+                default: GatherIndexedRow<8>(raw, xm_.start.data(), n_, table_.data(), out); break;
+                }
+                return;
+            }
             const uint8_t* row = source_.Row(sy);
             if (source_.Bpp() == 3)
                 GatherRow<3>(row, xm_.start.data(), n_, out);
@@ -206,27 +272,53 @@ public:
             break;
         case AxisMap::Box: {
             const int count = ym_.extra[size_t(i)];
-            std::fill(acc_.begin(), acc_.end(), 0);
-            for (int k = 0; k < count; ++k) {
-                Horizontal(sy + k, h0_.data());
-                for (size_t j = 0; j < acc_.size(); ++j)
-                    acc_[j] += h0_[j];
+            if (count >= 3 && !columns_.empty()) {
+                // Sum the rows first: a byte-wise add over whole rows that the
+                // compiler vectorises; then one horizontal pass per output row.
+                const size_t len = columns_.size(), skip = size_t(xm_.minSrc) * source_.Bpp();
+                const uint8_t* row = source_.Row(sy) + skip;
+                for (size_t j = 0; j < len; ++j)
+                    columns_[j] = row[j];
+                for (int k = 1; k < count; ++k) {
+                    row = source_.Row(sy + k) + skip;
+                    for (size_t j = 0; j < len; ++j)
+                        columns_[j] = uint16_t(columns_[j] + row[j]);
+                }
+                const uint16_t* base = columns_.data() - skip;
+                if (source_.Bpp() == 3)
+                    HorizontalRow<3, false>(base, xm_, acc32_.data());
+                else
+                    HorizontalRow<4, false>(base, xm_, acc32_.data());
+                Finish(acc32_.data(), ysum, out);
+            } else if (wide_) {
+                std::fill(acc64_.begin(), acc64_.end(), 0);
+                for (int k = 0; k < count; ++k)
+                    Horizontal<true>(sy + k, acc64_.data());
+                Finish(acc64_.data(), ysum, out);
+            } else {
+                Horizontal<false>(sy, acc32_.data());
+                for (int k = 1; k < count; ++k)
+                    Horizontal<true>(sy + k, acc32_.data());
+                Finish(acc32_.data(), ysum, out);
             }
-            Finish(acc_.data(), ysum, out);
             break;
         }
         case AxisMap::Linear: {
             const uint32_t w1 = uint32_t(ym_.extra[size_t(i)]), w0 = 256 - w1;
             const uint32_t* a = H(sy, -1);
             if (w1 == 0) {
-                for (size_t j = 0; j < acc_.size(); ++j)
-                    acc_[j] = uint64_t(a[j]) << 8;
+                Finish(a, 1, out); // the row falls on a source row: no vertical weight
+            } else if (wide_) {
+                const uint32_t* b = H(sy + 1, sy);
+                for (size_t j = 0; j < acc64_.size(); ++j)
+                    acc64_[j] = uint64_t(a[j]) * w0 + uint64_t(b[j]) * w1;
+                Finish(acc64_.data(), ysum, out);
             } else {
                 const uint32_t* b = H(sy + 1, sy);
-                for (size_t j = 0; j < acc_.size(); ++j)
-                    acc_[j] = uint64_t(a[j]) * w0 + uint64_t(b[j]) * w1;
+                for (size_t j = 0; j < acc32_.size(); ++j)
+                    acc32_[j] = a[j] * w0 + b[j] * w1;
+                Finish(acc32_.data(), ysum, out);
             }
-            Finish(acc_.data(), ysum, out);
             break;
         }
         }
@@ -238,17 +330,21 @@ private:
     RowSource source_;
     int n_;
     bool nearest_;
-    std::vector<uint32_t> h0_, h1_;
-    std::vector<uint64_t> acc_;
+    bool wide_ = false;
+    std::vector<uint32_t> h0_, h1_, acc32_;
+    std::vector<uint32_t> table_; // nearest gathers from palette pictures
+    std::vector<uint16_t> columns_; // vertical sums of a shrink, per source byte
+    std::vector<uint64_t> acc64_;
     int32_t cachedRow_[2] = {-1, -1};
 
-    void Horizontal(int sy, uint32_t* out)
+    template <bool Add, typename T>
+    void Horizontal(int sy, T* out)
     {
         const uint8_t* row = source_.Row(sy);
         if (source_.Bpp() == 3)
-            HorizontalRow<3>(row, xm_, out);
+            HorizontalRow<3, Add>(row, xm_, out);
         else
-            HorizontalRow<4>(row, xm_, out);
+            HorizontalRow<4, Add>(row, xm_, out);
     }
 
     // Cached horizontal rows for interpolation: neighbouring destination rows
@@ -259,36 +355,54 @@ private:
             if (cachedRow_[s] == sy)
                 return s == 0 ? h0_.data() : h1_.data();
         const int s = cachedRow_[0] != keep ? 0 : 1;
-        Horizontal(sy, s == 0 ? h0_.data() : h1_.data());
+        Horizontal<false>(sy, s == 0 ? h0_.data() : h1_.data());
         cachedRow_[s] = sy;
         return s == 0 ? h0_.data() : h1_.data();
     }
 
+    // Divides the sums by their weights, rounding to nearest, as a multiply
+    // by ceil(2^64 / divisor) (exact for 32-bit sums).
     template <typename T>
     void Finish(const T* acc, uint32_t ysum, uint32_t* out)
     {
+        const Reciprocals& r = ReciprocalsFor(ysum);
+        const uint64_t* recip = r.recip.data();
+        const uint64_t* half = r.half.data();
+        for (int x = 0; x < n_; ++x) {
+            const uint64_t m = recip[x], h = half[x];
+            const T* a = acc + 3 * x;
+            auto q = [m, h](uint64_t v) {
+                return m ? uint32_t((unsigned __int128)(v + h) * m >> 64) : uint32_t(v);
+            };
+            out[x] = q(a[0]) | (q(a[1]) << 8) | (q(a[2]) << 16) | Opaque;
+        }
+    }
+
+    // Per-column reciprocals for one vertical weight; a shrink alternates
+    // between a few such weights, so a handful are kept.
+    struct Reciprocals {
+        uint32_t ysum = 0;
+        std::vector<uint64_t> recip, half;
+    };
+    Reciprocals recips_[4];
+    int nextRecip_ = 0;
+
+    const Reciprocals& ReciprocalsFor(uint32_t ysum)
+    {
+        for (const Reciprocals& r : recips_)
+            if (r.ysum == ysum)
+                return r;
+        Reciprocals& r = recips_[nextRecip_];
+        nextRecip_ = (nextRecip_ + 1) % 4;
+        r.ysum = ysum;
+        r.recip.resize(size_t(n_));
+        r.half.resize(size_t(n_));
         for (int x = 0; x < n_; ++x) {
             const uint64_t div = uint64_t(xm_.Sum(size_t(x))) * ysum;
-            const T* a = acc + 3 * x;
-            uint32_t b, g, r;
-            if (div == 1) {
-                b = uint32_t(a[0]);
-                g = uint32_t(a[1]);
-                r = uint32_t(a[2]);
-            } else if ((div & (div - 1)) == 0) {
-                const int shift = __builtin_ctzll(div);
-                const uint64_t half = div >> 1;
-                b = uint32_t((a[0] + half) >> shift);
-                g = uint32_t((a[1] + half) >> shift);
-                r = uint32_t((a[2] + half) >> shift);
-            } else {
-                const double inv = 1.0 / double(div);
-                b = uint32_t(double(a[0]) * inv + 0.5);
-                g = uint32_t(double(a[1]) * inv + 0.5);
-                r = uint32_t(double(a[2]) * inv + 0.5);
-            }
-            out[x] = b | (g << 8) | (r << 16) | Opaque;
+            r.recip[size_t(x)] = div == 1 ? 0 : ~uint64_t(0) / div + 1;
+            r.half[size_t(x)] = div / 2;
         }
+        return r;
     }
 };
 

@@ -1,0 +1,59 @@
+#include "platform/FontEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+using namespace morvaine;
+
+namespace {
+
+Font BenchFont(int cell)
+{
+    Font f;
+    f.Name = "Arial";
+    f.CellHeight = cell;
+    return f;
+}
+
+constexpr const char* ShortLine = "Happy birthday, Morvaine!";
+
+} // namespace
+
+// Measuring a short line at a typical screen size, faces already cached.
+static void BM_FontTextWidth(benchmark::State& state)
+{
+    const Font f = BenchFont(int(state.range(0)));
+    FontEngine& engine = FontEngine::Instance();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.TextWidth(f, ShortLine));
+}
+BENCHMARK(BM_FontTextWidth)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Drawing the same line into a coverage surface its size (glyphs cached after the first pass).
+static void BM_FontDrawText(benchmark::State& state)
+{
+    const Font f = BenchFont(int(state.range(0)));
+    FontEngine& engine = FontEngine::Instance();
+    const int w = engine.TextWidth(f, ShortLine), h = engine.TextHeight(f);
+    std::vector<uint8_t> coverage(size_t(w) * h);
+    for (auto _ : state) {
+        engine.DrawText(f, ShortLine, coverage.data(), w, h, w, 0, 0);
+        benchmark::DoNotOptimize(coverage.data());
+    }
+}
+BENCHMARK(BM_FontDrawText)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// A line at a new size every time: face opening and glyph rendering included.
+static void BM_FontDrawTextUncached(benchmark::State& state)
+{
+    FontEngine& engine = FontEngine::Instance();
+    std::vector<uint8_t> coverage(size_t(1000) * 100);
+    int cell = 20;
+    for (auto _ : state) {
+        cell = cell >= 99 ? 20 : cell + 1; // more sizes than the face cache keeps
+        engine.DrawText(BenchFont(cell), ShortLine, coverage.data(), 1000, 100, 1000, 0, 0);
+        benchmark::DoNotOptimize(coverage.data());
+    }
+}
+BENCHMARK(BM_FontDrawTextUncached)->Unit(benchmark::kMicrosecond);

@@ -1,0 +1,138 @@
+#include "document/TextObject.h"
+
+#include "document/CardView.h"
+#include "imaging/RasterOps.h"
+#include "platform/FontEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvaine {
+
+namespace {
+
+// GDI extents leave out the italic overhang; half the height of "I" makes up for it.
+int ItalicExtra(FontEngine& engine, const morvaine::Font& font)
+{
+    return (font.Style & fsItalic) ? engine.TextHeight(font) / 2 : 0;
+}
+
+} // namespace
+
+void TextObject::Draw(CardView& view) const
+{
+    if (!view.canvas || Lines.empty())
+        return;
+    Canvas& canvas = *view.canvas;
+    FontEngine& engine = FontEngine::Instance();
+
+    double h = double(Font.Size) * 254 / 72 * view.DeviceExtent.x / view.CardExtent.x;
+    if (!(h >= 1))
+        h = 1;
+    if (h > 32767)
+        h = 32767;
+    morvaine::Font scaled = Font;
+    scaled.CellHeight = int(h);
+    canvas.font = scaled;
+
+    const Point p1 = view.CardToDevice(Left, Top);
+    const Point p2 = view.CardToDevice(Left + Width, Top + Height);
+    const int64_t dl = p1.x, dt = p1.y, dr = p2.x, db = p2.y;
+    const int64_t n = int64_t(Lines.size());
+    const int lineHeight = engine.TextHeight(scaled);
+    const int extra = ItalicExtra(engine, scaled);
+    const Rect clip = canvas.ClipRect();
+
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string& line = Lines[size_t(i)];
+        if (line.empty())
+            continue;
+        const int w = engine.TextWidth(scaled, line) + extra;
+        if (w <= 0 || lineHeight <= 0)
+            continue;
+        int64_t x, y;
+        const bool vertical = Arrangement == ArrangeVertical;
+        if (vertical) {
+            x = dr - (dr - dl) * (i + 1) / n;
+            y = dt;
+        } else {
+            x = Arrangement == ArrangeCenter ? dl + (dr - dl - w) / 2 : Arrangement == ArrangeRight ? dr - w : dl;
+            y = dt + (db - dt) * i / n;
+        }
+        // Skip lines that cannot reach the clip (a long card at high zoom).
+        const int64_t bw = vertical ? lineHeight : w, bh = vertical ? w : lineHeight;
+        if (x >= clip.Right || y >= clip.Bottom || x + bw <= clip.Left || y + bh <= clip.Top)
+            continue;
+        // Scratch line: 8-bit coverage, the line drawn at (0, 0).
+        Dib scratch(w, lineHeight, 8);
+        engine.DrawText(scaled, line, scratch.Row(0), w, lineHeight, -ptrdiff_t(scratch.Stride()), 0, 0);
+        if (vertical)
+            Rotate90(scratch);
+        canvas.BlendCoverage(int(x), int(y), scratch, scaled.Color);
+    }
+}
+
+std::unique_ptr<CardObject> TextObject::Clone() const
+{
+    auto copy = std::make_unique<TextObject>();
+    copy->Assign(*this);
+    return copy;
+}
+
+void TextObject::Assign(const CardObject& source)
+{
+    if (source.Kind != Kind)
+        return;
+    const auto& o = static_cast<const TextObject&>(source);
+    AssignBounds(o);
+    Lines = o.Lines;
+    Font = o.Font;
+    Arrangement = o.Arrangement;
+}
+
+TextBlock MeasureTextBlock(const TextObject& obj)
+{
+    FontEngine& engine = FontEngine::Instance();
+    morvaine::Font font = obj.Font;
+    font.CellHeight = 0; // measure at the font's own size and pixels per inch
+    const int extra = ItalicExtra(engine, font);
+    const int lineHeight = engine.TextHeight(font);
+    int w = 0, h = 0;
+    for (const std::string& line : obj.Lines) {
+        w = std::max(w, engine.TextWidth(font, line) + extra);
+        h += lineHeight;
+    }
+    if (w <= 0 || h <= 0) {
+        w = engine.TextWidth(font, "A");
+        h = lineHeight;
+    }
+    if (obj.Arrangement == ArrangeVertical)
+        std::swap(w, h);
+    return {w, h};
+}
+
+void FitTextToSize(TextObject& obj, int32_t w, int32_t h)
+{
+    auto toCard = [&](int pixels) {
+        const int ppi = obj.Font.PixelsPerInch > 0 ? obj.Font.PixelsPerInch : 96;
+        return int64_t(double(pixels) / ppi * 254);
+    };
+    TextBlock block = MeasureTextBlock(obj);
+    const int64_t d = toCard(block.Width), e = toCard(block.Height);
+    const int64_t size = obj.Font.Size;
+    int64_t s;
+    if (w != d && h != e)
+        s = d + e != 0 ? size * (int64_t(w) + h) / (d + e) : size;
+    else if (w != d)
+        s = d != 0 ? int64_t(w) * size / d : size;
+    else if (h != e)
+        s = e != 0 ? int64_t(h) * size / e : size;
+    else
+        s = size;
+    obj.Font.Size = int(std::clamp<int64_t>(s, 1, 32767));
+    block = MeasureTextBlock(obj);
+    obj.Width = int32_t(toCard(block.Width));
+    obj.Height = int32_t(toCard(block.Height));
+}
+
+} // namespace morvaine

@@ -1,0 +1,38 @@
+#pragma once
+#include "document/CardObject.h"
+#include "platform/Font.h"
+
+#include <string>
+#include <vector>
+
+namespace morvaine {
+
+enum : uint8_t { ArrangeLeft = 0, ArrangeCenter = 1, ArrangeRight = 2, ArrangeVertical = 3 };
+
+// Lines of text in one font. Each line gets an equal slot of the height (or of
+// the width, right to left, when vertical).
+class TextObject : public CardObject {
+public:
+    std::vector<std::string> Lines;
+    morvaine::Font Font;
+    uint8_t Arrangement = ArrangeLeft;
+
+    TextObject() : CardObject(KindText) {}
+    void Draw(CardView& view) const override;
+    std::unique_ptr<CardObject> Clone() const override;
+    void Assign(const CardObject& source) override;
+};
+
+// Chooses the font size so the text block approaches w x h card units, then
+// sets Width and Height from the measured text.
+void FitTextToSize(TextObject& obj, int32_t w, int32_t h);
+
+// The measured text block in pixels at the font's own pixels per inch
+// (width and height exchanged for vertical text).
+struct TextBlock {
+    int Width;
+    int Height;
+};
+TextBlock MeasureTextBlock(const TextObject& obj);
+
+} // namespace morvaine

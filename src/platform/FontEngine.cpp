@@ -1,0 +1,585 @@
+#include "platform/FontEngine.h"
+
+#include "platform/Error.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace morvaine {
+namespace {
+
+constexpr int64_t MaxPixels = 32767;
+constexpr size_t MaxSizedFaces = 32;
+constexpr size_t MaxMatches = 256;
+constexpr size_t MaxGlyphsPerFace = 4096;
+// Larger glyphs are drawn straight into the surface, clipped, never cached.
+constexpr int64_t MaxCachedGlyphArea = 256 * 256;
+// Glyph origins are kept to a quarter pixel so drawing follows the unrounded
+// advances that TextWidth adds up.
+constexpr int SubpixelStep = 16;
+// Synthetic italic shear (about 12 degrees), as FreeType's own oblique.
+constexpr FT_Fixed ObliqueShear = 0x0366A;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view s)
+{
+    std::string r(s);
+    for (char& c : r)
+        c = AsciiLower(c);
+    return r;
+}
+
+int CompareNoCase(std::string_view a, std::string_view b)
+{
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ca = AsciiLower(a[i]), cb = AsciiLower(b[i]);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// 26.6 fixed point to whole pixels.
+int64_t Round26(int64_t v) { return (v + 32) >> 6; }
+int64_t Floor26(int64_t v) { return v >> 6; }
+int64_t Ceil26(int64_t v) { return (v + 63) >> 6; }
+
+int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Where a face comes from and what has to be synthesised for the style asked.
+struct FaceSource {
+    std::string File;
+    int Index = 0;
+    bool Embolden = false;
+    bool Oblique = false;
+    std::string Family;
+};
+
+struct Glyph {
+    int Left = 0; // first column relative to the origin
+    int Top = 0;  // rows above the baseline
+    int Width = 0;
+    int Rows = 0;
+    std::vector<uint8_t> Pixels;
+};
+
+// One face at one pixel size, with its shaper and rendered glyphs.
+struct SizedFace {
+    FT_Face Face = nullptr;
+    hb_font_t* Hb = nullptr;
+    int CellHeight = 1;
+    int Ascent = 0;
+    int UnderlineTop = 0; // rows below the baseline (negative: above)
+    int UnderlineThickness = 1;
+    int StrikeTop = 0;
+    int StrikeThickness = 1;
+    FT_Pos BoldStrength = 0; // 26.6, applied only to emboldened sources
+    // Loose pixel bounds of any glyph around its origin, to skip glyphs that
+    // cannot reach the surface without loading them.
+    int64_t BoundLeft = 0, BoundRight = 0, BoundTop = 0, BoundBottom = 0;
+    std::unordered_map<uint64_t, Glyph> Glyphs;
+    uint64_t LastUse = 0;
+
+    SizedFace() = default;
+    SizedFace(const SizedFace&) = delete;
+    SizedFace& operator=(const SizedFace&) = delete;
+    ~SizedFace()
+    {
+        if (Hb)
+            hb_font_destroy(Hb);
+        if (Face)
+            FT_Done_Face(Face);
+    }
+};
+
+struct SpanTarget {
+    uint8_t* Base;
+    ptrdiff_t Stride;
+    int64_t Width;
+    int64_t Height;
+    int64_t OriginX;     // surface column of outline x = 0
+    int64_t BaselineRow; // surface row boundary of outline y = 0
+};
+
+void MaxSpans(int y, int count, const FT_Span* spans, void* user)
+{
+    const SpanTarget& t = *static_cast<const SpanTarget*>(user);
+    int64_t row = t.BaselineRow - y - 1;
+    if (row < 0 || row >= t.Height)
+        return;
+    uint8_t* line = t.Base + row * t.Stride;
+    for (int i = 0; i < count; ++i) {
+        int64_t x0 = std::max<int64_t>(t.OriginX + spans[i].x, 0);
+        int64_t x1 = std::min<int64_t>(t.OriginX + spans[i].x + spans[i].len, t.Width);
+        uint8_t c = spans[i].coverage;
+        for (int64_t x = x0; x < x1; ++x)
+            if (line[x] < c)
+                line[x] = c;
+    }
+}
+
+// Renders the outline with anti-aliasing, only the part inside `clip` (whole
+// pixels in outline coordinates, max exclusive). The outline is moved so the
+// clip box starts at 0: the rasteriser's spans hold 16-bit coordinates.
+void RenderOutline(FT_Library library, FT_Outline* outline, SpanTarget target, FT_BBox clip)
+{
+    FT_Outline_Translate(outline, -clip.xMin * 64, -clip.yMin * 64);
+    target.OriginX += clip.xMin;
+    target.BaselineRow -= clip.yMin;
+    FT_Raster_Params params{};
+    params.source = outline;
+    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+    params.gray_spans = MaxSpans;
+    params.user = &target;
+    params.clip_box = {0, 0, clip.xMax - clip.xMin, clip.yMax - clip.yMin};
+    FT_Outline_Render(library, outline, &params);
+}
+
+int PatternInt(FcPattern* p, const char* object, int fallback)
+{
+    int i = 0;
+    if (FcPatternGetInteger(p, object, 0, &i) == FcResultMatch)
+        return i;
+    double d = 0;
+    if (FcPatternGetDouble(p, object, 0, &d) == FcResultMatch)
+        return int(d);
+    return fallback;
+}
+
+} // namespace
+
+struct FontEngine::Impl {
+    std::mutex Mutex;
+    FT_Library Library = nullptr;
+    FcConfig* Config = nullptr;
+    hb_buffer_t* Buffer = nullptr;
+    bool FamiliesLoaded = false;
+    std::vector<std::string> FamilyList;
+    std::unordered_map<std::string, FaceSource> Matches;
+    std::unordered_map<std::string, std::unique_ptr<SizedFace>> Faces;
+    uint64_t Clock = 0;
+
+    Impl()
+    {
+        if (FT_Init_FreeType(&Library))
+            throw Error("The font library cannot be started");
+        Config = FcInitLoadConfigAndFonts();
+        Buffer = hb_buffer_create();
+    }
+
+    ~Impl()
+    {
+        Faces.clear();
+        hb_buffer_destroy(Buffer);
+        if (Config)
+            FcConfigDestroy(Config);
+        FT_Done_FreeType(Library);
+    }
+
+    void LoadFamilies()
+    {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, nullptr);
+        FcFontSet* set = Config ? FcFontList(Config, pattern, objects) : nullptr;
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        std::vector<std::string> names;
+        for (int i = 0; set && i < set->nfont; ++i) {
+            FcPattern* font = set->fonts[i];
+            FcChar8* format = nullptr;
+            if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+                continue;
+            std::string_view f(reinterpret_cast<const char*>(format));
+            if (f != "TrueType" && f != "CFF")
+                continue;
+            // English names only (a font also lists its localised ones), but
+            // never drop a font that has no English name.
+            bool any = false;
+            FcChar8* family = nullptr;
+            for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+                FcChar8* lang = nullptr;
+                bool english = FcPatternGetString(font, FC_FAMILYLANG, n, &lang) != FcResultMatch ||
+                               std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en");
+                if (english) {
+                    names.emplace_back(reinterpret_cast<const char*>(family));
+                    any = true;
+                }
+            }
+            if (!any && FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
+                names.emplace_back(reinterpret_cast<const char*>(family));
+        }
+        if (set)
+            FcFontSetDestroy(set);
+        std::sort(names.begin(), names.end(),
+                  [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
+        names.erase(std::unique(names.begin(), names.end(),
+                                [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; }),
+                    names.end());
+        FamilyList = std::move(names);
+        FamiliesLoaded = true;
+    }
+
+    bool Match(const std::string& family, bool bold, bool italic, FaceSource& out)
+    {
+        if (!Config)
+            return false;
+        FcPattern* pattern = FcPatternCreate();
+        if (!family.empty())
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(Config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(Config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match)
+            return false;
+        FcChar8* file = nullptr;
+        FcBool outline = FcFalse;
+        bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
+                  FcPatternGetBool(match, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
+        if (ok) {
+            out.File = reinterpret_cast<const char*>(file);
+            out.Index = PatternInt(match, FC_INDEX, 0);
+            // The usual configuration marks a face it would synthesise (and then
+            // reports the style asked for); without it, judge by the face's own style.
+            FcBool embolden = FcFalse;
+            FcMatrix* shear = nullptr;
+            out.Embolden = bold && ((FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) ||
+                                    PatternInt(match, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD);
+            out.Oblique = italic && ((FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch && shear->xy != 0) ||
+                                     PatternInt(match, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN);
+            FcChar8* name = nullptr;
+            out.Family = FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch
+                             ? reinterpret_cast<const char*>(name)
+                             : std::string();
+        }
+        FcPatternDestroy(match);
+        return ok;
+    }
+
+    const FaceSource& Resolve(const Font& font)
+    {
+        bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
+        std::string key = LowerAscii(font.Name);
+        key += '\0';
+        key += char('0' + (bold ? 1 : 0) + (italic ? 2 : 0));
+        auto it = Matches.find(key);
+        if (it != Matches.end())
+            return it->second;
+        FaceSource source;
+        if (!Match(font.Name, bold, italic, source) && !Match("sans-serif", bold, italic, source))
+            throw Error("No outline font is installed");
+        if (Matches.size() >= MaxMatches)
+            Matches.clear();
+        return Matches.emplace(std::move(key), std::move(source)).first->second;
+    }
+
+    SizedFace& Sized(const FaceSource& source, const Font& font)
+    {
+        bool cell = font.CellHeight > 0;
+        // Em pixels as Font::EmPixels, in 64 bits so huge sizes clamp instead of wrapping.
+        int64_t pixels = cell ? font.CellHeight : (int64_t(font.Size) * font.PixelsPerInch + 36) / 72;
+        pixels = Clamp(pixels, 1, MaxPixels);
+        std::string key = source.File;
+        key += '\0';
+        key += std::to_string(source.Index);
+        key += cell ? 'c' : 'e';
+        key += std::to_string(pixels);
+        auto it = Faces.find(key);
+        if (it != Faces.end()) {
+            it->second->LastUse = ++Clock;
+            return *it->second;
+        }
+        if (Faces.size() >= MaxSizedFaces) {
+            auto oldest = std::min_element(Faces.begin(), Faces.end(), [](const auto& a, const auto& b) {
+                return a.second->LastUse < b.second->LastUse;
+            });
+            Faces.erase(oldest);
+        }
+
+        auto sf = std::make_unique<SizedFace>();
+        if (FT_New_Face(Library, source.File.c_str(), source.Index, &sf->Face))
+            throw Error("Cannot open the font file \"" + source.File + "\"");
+        FT_Face face = sf->Face;
+        FT_Size_RequestRec request{};
+        request.type = cell ? FT_SIZE_REQUEST_TYPE_CELL : FT_SIZE_REQUEST_TYPE_NOMINAL;
+        request.height = FT_Long(pixels * 64);
+        if (!FT_IS_SCALABLE(face) || FT_Request_Size(face, &request))
+            throw Error("The font file \"" + source.File + "\" cannot be scaled");
+
+        const FT_Fixed xScale = face->size->metrics.x_scale, yScale = face->size->metrics.y_scale;
+        // Unrounded metrics: FreeType's rounded ascender and descender add up to
+        // one pixel more than the cell.
+        const int64_t cellHeight =
+            cell ? pixels : Clamp(Round26(FT_MulFix(face->ascender - face->descender, yScale)), 1, MaxPixels);
+        sf->CellHeight = int(cellHeight);
+        sf->Ascent = int(Clamp(Round26(FT_MulFix(face->ascender, yScale)), 0, cellHeight));
+        const int64_t descent = cellHeight - sf->Ascent;
+        const int64_t em26 = FT_MulFix(face->units_per_EM, yScale);
+
+        // Keeps a stroke of `thickness` rows starting `top` rows below the baseline inside the cell.
+        auto placeStroke = [&](int64_t top, int64_t thickness, int& outTop, int& outThickness) {
+            thickness = Clamp(thickness, 1, cellHeight);
+            top = std::max(std::min(top, descent - thickness), -int64_t(sf->Ascent));
+            outTop = int(top);
+            outThickness = int(thickness);
+        };
+
+        FT_Short ulThickness = face->underline_thickness > 0 ? face->underline_thickness
+                                                             : FT_Short(std::max(1, face->units_per_EM / 20));
+        FT_Short ulPosition = face->underline_position != 0 ? face->underline_position
+                                                            : FT_Short(-face->units_per_EM / 10);
+        int64_t ulRows = std::max<int64_t>(1, Round26(FT_MulFix(ulThickness, yScale)));
+        // FreeType gives the centre of the underline, positive upwards.
+        placeStroke(Round26(-FT_MulFix(ulPosition, yScale) - ulRows * 32), ulRows, sf->UnderlineTop,
+                    sf->UnderlineThickness);
+
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+            // The OS/2 position is the top of the stroke.
+            placeStroke(-Round26(FT_MulFix(os2->yStrikeoutPosition, yScale)),
+                        std::max<int64_t>(1, Round26(FT_MulFix(os2->yStrikeoutSize, yScale))), sf->StrikeTop,
+                        sf->StrikeThickness);
+        } else {
+            placeStroke(-Round26(em26 * 26 / 100 + ulRows * 32), ulRows, sf->StrikeTop, sf->StrikeThickness);
+        }
+
+        sf->BoldStrength = std::max<FT_Pos>(1, em26 / 24);
+        const int64_t em = Ceil26(em26) + 2;
+        if (face->bbox.xMax > face->bbox.xMin && face->bbox.yMax > face->bbox.yMin) {
+            // A full em of slack covers hinting, emboldening, shear and sloppy font headers.
+            sf->BoundLeft = Floor26(FT_MulFix(face->bbox.xMin, xScale)) - em;
+            sf->BoundRight = Ceil26(FT_MulFix(face->bbox.xMax, xScale)) + em;
+            int64_t top = Ceil26(FT_MulFix(face->bbox.yMax, yScale));
+            int64_t bottom = Floor26(FT_MulFix(face->bbox.yMin, yScale));
+            sf->BoundLeft -= std::max<int64_t>(0, -bottom) / 4;
+            sf->BoundRight += std::max<int64_t>(0, top) / 4;
+            sf->BoundTop = top + em;
+            sf->BoundBottom = bottom - em;
+        } else {
+            sf->BoundLeft = sf->BoundBottom = INT32_MIN;
+            sf->BoundRight = sf->BoundTop = INT32_MAX;
+        }
+
+        sf->Hb = hb_ft_font_create_referenced(face);
+        // Advances unhinted, so widths scale linearly and drawing matches them.
+        hb_ft_font_set_load_flags(sf->Hb, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
+        sf->LastUse = ++Clock;
+        return *Faces.emplace(std::move(key), std::move(sf)).first->second;
+    }
+
+    // Shapes into Buffer; returns the glyph count.
+    unsigned Shape(SizedFace& sf, std::string_view utf8)
+    {
+        hb_buffer_clear_contents(Buffer);
+        int length = int(std::min<size_t>(utf8.size(), INT_MAX));
+        hb_buffer_add_utf8(Buffer, utf8.data(), length, 0, length);
+        hb_buffer_guess_segment_properties(Buffer);
+        hb_shape(sf.Hb, Buffer, nullptr, 0);
+        return hb_buffer_get_length(Buffer);
+    }
+
+    // Loads the glyph with light (vertical only) hinting and applies synthesis
+    // and the subpixel shift; null when the glyph has no outline.
+    FT_Outline* LoadOutline(SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel)
+    {
+        if (FT_Load_Glyph(sf.Face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP))
+            return nullptr;
+        FT_GlyphSlot slot = sf.Face->glyph;
+        if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+            return nullptr;
+        FT_Outline* outline = &slot->outline;
+        // Bold is widened only, as a thicker stem: the cell keeps its height.
+        if (source.Embolden)
+            FT_Outline_EmboldenXY(outline, sf.BoldStrength, 0);
+        if (source.Oblique) {
+            FT_Matrix shear{0x10000, ObliqueShear, 0, 0x10000};
+            FT_Outline_Transform(outline, &shear);
+        }
+        if (subpixel)
+            FT_Outline_Translate(outline, subpixel, 0);
+        return outline;
+    }
+
+    void DrawGlyph(SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel, int64_t originX,
+                   int64_t baselineRow, const SpanTarget& surface)
+    {
+        uint64_t key = (uint64_t(glyph) << 8) | (uint64_t(subpixel) << 2) | (source.Embolden ? 1 : 0) |
+                       (source.Oblique ? 2 : 0);
+        auto it = sf.Glyphs.find(key);
+        if (it == sf.Glyphs.end()) {
+            FT_Outline* outline = LoadOutline(sf, source, glyph, subpixel);
+            Glyph g;
+            if (outline) {
+                FT_BBox box;
+                FT_Outline_Get_CBox(outline, &box);
+                FT_BBox px{Floor26(box.xMin), Floor26(box.yMin), Ceil26(box.xMax), Ceil26(box.yMax)};
+                int64_t w = px.xMax - px.xMin, h = px.yMax - px.yMin;
+                if (w > 0 && h > 0 && w * h > MaxCachedGlyphArea) {
+                    // Too big to keep: render only the part on the surface.
+                    FT_BBox clip{std::max<FT_Pos>(px.xMin, -originX),
+                                 std::max<FT_Pos>(px.yMin, baselineRow - surface.Height),
+                                 std::min<FT_Pos>(px.xMax, surface.Width - originX),
+                                 std::min<FT_Pos>(px.yMax, baselineRow)};
+                    if (clip.xMax > clip.xMin && clip.yMax > clip.yMin) {
+                        SpanTarget t = surface;
+                        t.OriginX = originX;
+                        t.BaselineRow = baselineRow;
+                        RenderOutline(Library, outline, t, clip);
+                    }
+                    return;
+                }
+                if (w > 0 && h > 0) {
+                    g.Left = int(px.xMin);
+                    g.Top = int(px.yMax);
+                    g.Width = int(w);
+                    g.Rows = int(h);
+                    g.Pixels.assign(size_t(w * h), 0);
+                    RenderOutline(Library, outline, SpanTarget{g.Pixels.data(), g.Width, w, h, -px.xMin, px.yMax},
+                                  px);
+                }
+            }
+            if (sf.Glyphs.size() >= MaxGlyphsPerFace)
+                sf.Glyphs.clear();
+            it = sf.Glyphs.emplace(key, std::move(g)).first;
+        }
+        const Glyph& g = it->second;
+        if (g.Pixels.empty())
+            return;
+        const int64_t left = originX + g.Left, top = baselineRow - g.Top;
+        const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + g.Width, surface.Width);
+        const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + g.Rows, surface.Height);
+        for (int64_t row = y0; row < y1; ++row) {
+            const uint8_t* src = g.Pixels.data() + (row - top) * g.Width + (x0 - left);
+            uint8_t* dst = surface.Base + row * surface.Stride;
+            for (int64_t x = x0; x < x1; ++x, ++src)
+                if (dst[x] < *src)
+                    dst[x] = *src;
+        }
+    }
+};
+
+FontEngine& FontEngine::Instance()
+{
+    static FontEngine engine;
+    return engine;
+}
+
+FontEngine::FontEngine() : impl_(std::make_unique<Impl>()) {}
+
+FontEngine::~FontEngine() = default;
+
+const std::vector<std::string>& FontEngine::Families()
+{
+    std::lock_guard lock(impl_->Mutex);
+    if (!impl_->FamiliesLoaded)
+        impl_->LoadFamilies();
+    return impl_->FamilyList;
+}
+
+bool FontEngine::IsInstalled(std::string_view name)
+{
+    const std::vector<std::string>& families = Families();
+    auto it = std::lower_bound(families.begin(), families.end(), name,
+                               [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
+    return it != families.end() && CompareNoCase(*it, name) == 0;
+}
+
+std::string FontEngine::ResolvedFamily(const Font& font)
+{
+    std::lock_guard lock(impl_->Mutex);
+    return impl_->Resolve(font).Family;
+}
+
+int FontEngine::TextHeight(const Font& font)
+{
+    std::lock_guard lock(impl_->Mutex);
+    return impl_->Sized(impl_->Resolve(font), font).CellHeight;
+}
+
+int FontEngine::Ascent(const Font& font)
+{
+    std::lock_guard lock(impl_->Mutex);
+    return impl_->Sized(impl_->Resolve(font), font).Ascent;
+}
+
+int FontEngine::TextWidth(const Font& font, std::string_view utf8)
+{
+    if (utf8.empty())
+        return 0;
+    std::lock_guard lock(impl_->Mutex);
+    const FaceSource& source = impl_->Resolve(font);
+    SizedFace& sf = impl_->Sized(source, font);
+    unsigned count = impl_->Shape(sf, utf8);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(impl_->Buffer, nullptr);
+    int64_t total = 0;
+    for (unsigned i = 0; i < count; ++i)
+        total += pos[i].x_advance + (source.Embolden ? sf.BoldStrength : 0);
+    return int(Clamp(Round26(total), 0, INT_MAX));
+}
+
+void FontEngine::DrawText(const Font& font, std::string_view utf8, uint8_t* coverage, int width, int height,
+                          ptrdiff_t stride, int x, int y)
+{
+    if (utf8.empty() || !coverage || width <= 0 || height <= 0)
+        return;
+    std::lock_guard lock(impl_->Mutex);
+    const FaceSource& source = impl_->Resolve(font);
+    SizedFace& sf = impl_->Sized(source, font);
+    unsigned count = impl_->Shape(sf, utf8);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(impl_->Buffer, nullptr);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(impl_->Buffer, nullptr);
+
+    const SpanTarget surface{coverage, stride, width, height, 0, 0};
+    const int64_t baseline = int64_t(y) + sf.Ascent;
+    const int64_t start = int64_t(x) * 64;
+    int64_t pen = start;
+    for (unsigned i = 0; i < count; ++i) {
+        int64_t gx = pen + pos[i].x_offset;
+        int64_t gy = baseline - Round26(pos[i].y_offset);
+        pen += pos[i].x_advance + (source.Embolden ? sf.BoldStrength : 0);
+        int64_t originX = Floor26(gx);
+        int64_t step = ((gx & 63) + SubpixelStep / 2) / SubpixelStep;
+        if (step * SubpixelStep == 64) {
+            ++originX;
+            step = 0;
+        }
+        if (originX + sf.BoundRight <= 0 || originX + sf.BoundLeft >= width || gy - sf.BoundTop >= height ||
+            gy - sf.BoundBottom <= 0)
+            continue;
+        impl_->DrawGlyph(sf, source, info[i].codepoint, int(step * SubpixelStep), originX, gy, surface);
+    }
+
+    // Lines run across the advance width, as TextWidth measures it.
+    const int64_t lineLeft = std::max<int64_t>(x, 0);
+    const int64_t lineRight = std::min<int64_t>(x + Clamp(Round26(pen - start), 0, INT_MAX), width);
+    auto fillRows = [&](int64_t top, int thickness) {
+        for (int64_t row = std::max<int64_t>(top, 0); row < std::min<int64_t>(top + thickness, height); ++row)
+            for (int64_t col = lineLeft; col < lineRight; ++col)
+                coverage[row * stride + col] = 255;
+    };
+    if (font.Style & fsUnderline)
+        fillRows(baseline + sf.UnderlineTop, sf.UnderlineThickness);
+    if (font.Style & fsStrikeOut)
+        fillRows(baseline + sf.StrikeTop, sf.StrikeThickness);
+}
+
+} // namespace morvaine

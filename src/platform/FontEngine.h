@@ -1,0 +1,53 @@
+#pragma once
+#include "platform/Font.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace morvaine {
+
+// Installed outline fonts: enumeration, measuring and anti-aliased text output
+// into 8-bit coverage surfaces. Faces, sizes, shapers and rendered glyphs are
+// cached; every call is serialised by one lock, so any thread may use it.
+class FontEngine {
+public:
+    static FontEngine& Instance();
+
+    FontEngine(const FontEngine&) = delete;
+    FontEngine& operator=(const FontEngine&) = delete;
+
+    // Outline (TrueType, OpenType/CFF) family names, each once, sorted without
+    // regard to case.
+    const std::vector<std::string>& Families();
+    bool IsInstalled(std::string_view name);
+
+    // Family of the face that actually renders `font` (after substitution).
+    std::string ResolvedFamily(const Font& font);
+
+    // Cell height (ascent + descent) in pixels: the height of any string.
+    int TextHeight(const Font& font);
+    // Sum of the advance widths in pixels, rounded; no italic overhang.
+    int TextWidth(const Font& font, std::string_view utf8);
+    // Distance from the top of the cell to the baseline in pixels.
+    int Ascent(const Font& font);
+
+    // Renders one line with its cell's top-left corner at (x, y) into an 8-bit
+    // coverage surface (0 none, 255 full), keeping the larger of the old and new
+    // coverage. Row r starts at coverage + r * stride (stride may be negative).
+    // Everything outside width x height is clipped.
+    void DrawText(const Font& font, std::string_view utf8, uint8_t* coverage, int width, int height,
+                  ptrdiff_t stride, int x, int y);
+
+private:
+    FontEngine();
+    ~FontEngine();
+
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace morvaine
