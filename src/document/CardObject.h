@@ -4,6 +4,8 @@
 
 namespace morvaine {
 
+class ByteReader;
+class ByteWriter;
 class CardView;
 
 enum : uint8_t { KindBase = 0, KindText = 1, KindImage = 2 };
@@ -19,6 +21,10 @@ public:
 
     virtual ~CardObject() = default;
     virtual void Draw(CardView& view) const = 0;
+    // The object's record in a card file; the 17-byte head (kind and
+    // rectangle) comes first.
+    virtual void SaveToStream(ByteWriter& out) const;
+    virtual void LoadFromStream(ByteReader& in);
     virtual std::unique_ptr<CardObject> Clone() const = 0;
     // Copies the contents of an object of the same kind; another kind is ignored.
     virtual void Assign(const CardObject& source) = 0;

@@ -2,6 +2,7 @@
 
 #include "document/CardView.h"
 #include "platform/BusyCursor.h"
+#include "platform/ByteStream.h"
 
 #include <cmath>
 #include <cstring>
@@ -87,6 +88,49 @@ bool ImageObject::LoadPicture(const std::string& fileName)
     Width = int32_t(widthCm * 100);
     Height = int32_t(heightCm * 100);
     return true;
+}
+
+} // namespace morvaine
+
+namespace morvaine {
+
+namespace {
+
+// A length-prefixed picture block: its length counts its own four bytes.
+void WritePictureBlock(ByteWriter& out, const Dib& picture)
+{
+    out.U32(uint32_t(picture.BmpSize() + 4));
+    picture.WriteBmp(out);
+}
+
+Dib ReadPictureBlock(ByteReader& in)
+{
+    const size_t start = in.Position();
+    const uint32_t length = in.U32();
+    if (length < 4)
+        ByteReader::Fail();
+    std::span<const uint8_t> bmp = in.Take(length - 4);
+    Dib picture = Dib::FromBmp(bmp);
+    in.Seek(start + length);
+    return picture;
+}
+
+} // namespace
+
+void ImageObject::SaveToStream(ByteWriter& out) const
+{
+    CardObject::SaveToStream(out);
+    WritePictureBlock(out, Picture);
+    out.U8(Mask.Empty() ? 1 : 0);
+    if (!Mask.Empty())
+        WritePictureBlock(out, Mask);
+}
+
+void ImageObject::LoadFromStream(ByteReader& in)
+{
+    CardObject::LoadFromStream(in);
+    Picture = ReadPictureBlock(in);
+    Mask = in.U8() == 0 ? ReadPictureBlock(in) : Dib();
 }
 
 } // namespace morvaine

@@ -15,6 +15,8 @@ public:
 
     ImageObject() : CardObject(KindImage) {}
     void Draw(CardView& view) const override;
+    void SaveToStream(ByteWriter& out) const override;
+    void LoadFromStream(ByteReader& in) override;
     std::unique_ptr<CardObject> Clone() const override;
     void Assign(const CardObject& source) override;
 

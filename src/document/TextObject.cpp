@@ -2,6 +2,7 @@
 
 #include "document/CardView.h"
 #include "imaging/RasterOps.h"
+#include "platform/ByteStream.h"
 #include "platform/FontEngine.h"
 
 #include <algorithm>
@@ -133,6 +134,73 @@ void FitTextToSize(TextObject& obj, int32_t w, int32_t h)
     block = MeasureTextBlock(obj);
     obj.Width = int32_t(toCard(block.Width));
     obj.Height = int32_t(toCard(block.Height));
+}
+
+} // namespace morvaine
+
+namespace morvaine {
+
+namespace {
+
+// A counted string: the length includes a terminating 0 byte; the text is
+// what comes before the first 0.
+void WriteCounted(ByteWriter& out, const std::string& text)
+{
+    out.U32(uint32_t(text.size() + 1));
+    out.Write(text.data(), text.size());
+    out.U8(0);
+}
+
+std::string ReadCounted(ByteReader& in)
+{
+    const uint32_t n = in.U32();
+    std::span<const uint8_t> bytes = in.Take(n);
+    size_t len = 0;
+    while (len < bytes.size() && bytes[len] != 0)
+        ++len;
+    return std::string(reinterpret_cast<const char*>(bytes.data()), len);
+}
+
+} // namespace
+
+void TextObject::SaveToStream(ByteWriter& out) const
+{
+    CardObject::SaveToStream(out);
+    out.U32(uint32_t(Lines.size()));
+    for (const std::string& line : Lines)
+        WriteCounted(out, line);
+    out.U32(Font.Color);
+    WriteCounted(out, Font.Name);
+    out.U8(Font.Style);
+    out.I32(Font.Size);
+    out.I32(Font.PixelsPerInch);
+    out.U8(Arrangement);
+}
+
+void TextObject::LoadFromStream(ByteReader& in)
+{
+    CardObject::LoadFromStream(in);
+    Lines.clear();
+    const uint32_t count = in.U32();
+    // Each line takes at least its four length bytes: a count the rest of
+    // the file cannot hold is refused before anything is allocated.
+    if (count > in.Remaining() / 4)
+        ByteReader::Fail();
+    Lines.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+        Lines.push_back(ReadCounted(in));
+    const ColorRef color = in.U32();
+    std::string name = ReadCounted(in);
+    const uint8_t style = in.U8();
+    const int32_t size = in.I32();
+    in.I32(); // pixels per inch when saved: not used
+    if (!FontEngine::Instance().IsInstalledExactly(name))
+        name = !name.empty() && name[0] == '@' ? "@Times New Roman" : "Times New Roman";
+    Font.Color = color;
+    Font.Name = name;
+    Font.Style = style;
+    Font.Size = size;
+    Arrangement = in.U8();
 }
 
 } // namespace morvaine

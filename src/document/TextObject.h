@@ -19,6 +19,8 @@ public:
 
     TextObject() : CardObject(KindText) {}
     void Draw(CardView& view) const override;
+    void SaveToStream(ByteWriter& out) const override;
+    void LoadFromStream(ByteReader& in) override;
     std::unique_ptr<CardObject> Clone() const override;
     void Assign(const CardObject& source) override;
 };

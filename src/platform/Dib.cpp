@@ -1,5 +1,7 @@
 #include "platform/Dib.h"
 
+#include "platform/ByteStream.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -14,16 +16,6 @@ uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
 
-void Put16(std::vector<uint8_t>& out, uint16_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(uint8_t(v >> (8 * i)));
-}
 
 [[noreturn]] void Bad(const std::string& why) { throw Error("Invalid bitmap: " + why); }
 
@@ -332,43 +324,51 @@ Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOff
     return dib;
 }
 
+size_t Dib::BmpSize() const
+{
+    const size_t tableBytes = compression_ == BI_BITFIELDS ? 12 : palette_.size() * 4;
+    return 14 + 40 + tableBytes + bits_.size();
+}
+
+void Dib::WriteBmp(ByteWriter& out) const
+{
+    const bool fields = compression_ == BI_BITFIELDS;
+    const size_t offBits = 14 + 40 + (fields ? 12 : palette_.size() * 4);
+    out.U8('B');
+    out.U8('M');
+    out.U32(uint32_t(BmpSize()));
+    out.U32(0);
+    out.U32(uint32_t(offBits));
+    out.U32(40);
+    out.I32(width_);
+    out.I32(height_);
+    out.U16(1);
+    out.U16(uint16_t(bitCount_));
+    out.U32(fields ? BI_BITFIELDS : BI_RGB);
+    out.U32(uint32_t(bits_.size()));
+    out.I32(XPelsPerMeter);
+    out.I32(YPelsPerMeter);
+    const bool fullTable = bitCount_ <= 8 && palette_.size() == (size_t(1) << bitCount_);
+    out.U32(fullTable || bitCount_ > 8 ? 0 : uint32_t(palette_.size()));
+    out.U32(0);
+    if (fields) {
+        for (uint32_t m : masks_)
+            out.U32(m);
+    } else {
+        for (const RgbQuad& q : palette_) {
+            const uint8_t e[4] = {q.Blue, q.Green, q.Red, q.Reserved};
+            out.Write(e, 4);
+        }
+    }
+    out.Write(bits_.data(), bits_.size());
+}
+
 std::vector<uint8_t> Dib::ToBmp() const
 {
     std::vector<uint8_t> out;
-    const bool fields = compression_ == BI_BITFIELDS;
-    const size_t tableBytes = fields ? 12 : palette_.size() * 4;
-    const size_t offBits = 14 + 40 + tableBytes;
-    const size_t fileSize = offBits + bits_.size();
-    out.reserve(fileSize);
-    out.push_back('B');
-    out.push_back('M');
-    Put32(out, uint32_t(fileSize));
-    Put32(out, 0);
-    Put32(out, uint32_t(offBits));
-    Put32(out, 40);
-    Put32(out, uint32_t(width_));
-    Put32(out, uint32_t(height_));
-    Put16(out, 1);
-    Put16(out, uint16_t(bitCount_));
-    Put32(out, fields ? BI_BITFIELDS : BI_RGB);
-    Put32(out, uint32_t(bits_.size()));
-    Put32(out, uint32_t(XPelsPerMeter));
-    Put32(out, uint32_t(YPelsPerMeter));
-    const bool fullTable = bitCount_ <= 8 && palette_.size() == (size_t(1) << bitCount_);
-    Put32(out, fullTable || bitCount_ > 8 ? 0 : uint32_t(palette_.size()));
-    Put32(out, 0);
-    if (fields) {
-        for (uint32_t m : masks_)
-            Put32(out, m);
-    } else {
-        for (const RgbQuad& q : palette_) {
-            out.push_back(q.Blue);
-            out.push_back(q.Green);
-            out.push_back(q.Red);
-            out.push_back(q.Reserved);
-        }
-    }
-    out.insert(out.end(), bits_.begin(), bits_.end());
+    out.reserve(BmpSize());
+    ByteWriter writer(out);
+    WriteBmp(writer);
     return out;
 }
 
@@ -483,6 +483,26 @@ void Dib::ExpandRow(int y, int x0, int count, uint32_t* out, const std::vector<R
         break;
     }
     }
+}
+
+Dib Dib::To24Bit() const
+{
+    if (Empty() || (bitCount_ == 24))
+        return *this;
+    Dib out(width_, height_, 24);
+    out.XPelsPerMeter = XPelsPerMeter;
+    out.YPelsPerMeter = YPelsPerMeter;
+    std::vector<uint32_t> line(width_);
+    for (int y = 0; y < height_; ++y) {
+        ExpandRow(y, 0, width_, line.data());
+        uint8_t* row = out.Row(y);
+        for (int x = 0; x < width_; ++x) {
+            row[3 * x] = uint8_t(line[x]);
+            row[3 * x + 1] = uint8_t(line[x] >> 8);
+            row[3 * x + 2] = uint8_t(line[x] >> 16);
+        }
+    }
+    return out;
 }
 
 Dib Dib::ToMonochrome(ColorRef background) const

@@ -50,6 +50,9 @@ public:
     // A complete BMP file: 14-byte file header, 40-byte info header, colour
     // table (or the three bit-field masks), bottom-up rows padded to 4 bytes.
     std::vector<uint8_t> ToBmp() const;
+    // The same bytes, streamed; BmpSize() tells their number beforehand.
+    size_t BmpSize() const;
+    void WriteBmp(class ByteWriter& out) const;
     void SaveToFile(const std::string& path) const;
 
     bool Empty() const { return width_ == 0 || height_ == 0; }
@@ -88,6 +91,9 @@ public:
     // Expands one row to 32-bit surface pixels (0x00RRGGBB), columns
     // [x0, x0 + count). The palette may be replaced for this call.
     void ExpandRow(int y, int x0, int count, uint32_t* out, const std::vector<RgbQuad>* palette = nullptr) const;
+
+    // The same picture as 24-bit colour (resolution kept).
+    Dib To24Bit() const;
 
     // Pixels equal to the background colour become white (1), all others black (0).
     Dib ToMonochrome(ColorRef background = 0xFFFFFF) const;

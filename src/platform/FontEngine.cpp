@@ -503,6 +503,14 @@ bool FontEngine::IsInstalled(std::string_view name)
     return it != families.end() && CompareNoCase(*it, name) == 0;
 }
 
+bool FontEngine::IsInstalledExactly(std::string_view name)
+{
+    const std::vector<std::string>& families = Families();
+    auto it = std::lower_bound(families.begin(), families.end(), name,
+                               [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
+    return it != families.end() && *it == name;
+}
+
 std::string FontEngine::ResolvedFamily(const Font& font)
 {
     std::lock_guard lock(impl_->Mutex);

@@ -24,6 +24,8 @@ public:
     // regard to case.
     const std::vector<std::string>& Families();
     bool IsInstalled(std::string_view name);
+    // Case-sensitive: what a card file's font name must match to be kept.
+    bool IsInstalledExactly(std::string_view name);
 
     // Family of the face that actually renders `font` (after substitution).
     std::string ResolvedFamily(const Font& font);

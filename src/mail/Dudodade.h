@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The program's user settings: the folder last used for card files and how to
+// reach the user's outgoing mail server. Process-wide, GUI thread only.
+namespace morvaine::Dudodade {
+
+extern std::string OpenPath;         // folder the open and save-as dialogs start in
+extern std::string MailServerUserId; // account name sent in the greeting ("SMTP Account")
+extern std::string MailServerName;   // SMTP host name or dotted address
+extern int32_t MailServerPort;       // SMTP port; 0 until known
+extern std::string MailUserName;     // sender's display name
+extern std::string MailUserAddr;     // sender's e-mail address
+
+// Section holding all six keys in the settings file.
+inline constexpr const char* SettingsSection = "Morvaine";
+
+// The running executable (from /proc/self/exe) unless set; tests and the tool
+// point it elsewhere. An empty path goes back to the real executable.
+void SetExecutablePath(std::string path);
+std::string ExecutablePath();
+
+// The executable's path with its extension replaced by ".ini".
+std::string InstallIniPath();
+// Where the settings file lives: InstallIniPath() when its folder is writable;
+// otherwise the same file name in ConfigFolder(), so that an install in a
+// read-only folder still keeps its settings.
+std::string IniPath();
+
+// Sets OpenPath to its initial value, seeds from the mail client's registry
+// settings, then lets every key present in the settings file override.
+// A registry value of the wrong type (or an unreadable registry file) raises
+// Error before the settings file is read; errors of the settings file are
+// shown through ShowError and the values read before them stand.
+void LoadSettings();
+
+// Writes all six keys into the settings file, keeping whatever else it holds.
+// Errors (such as "Unable to write to <path>") are shown through ShowError;
+// the file is then left as it was.
+void SaveSettings();
+
+// Overwrites each setting for which the mail client's registry key holds a
+// value; the account name is derived from the address. Raises Error "Invalid
+// data type for '<value name>'" when a value has the wrong type, keeping the
+// values taken before it.
+void ReadMailClientDefaults();
+
+// The port as the settings file stores it: a decimal number, a fraction
+// allowed and truncated toward zero. Empty text, text that is not a number
+// and numbers outside 32 bits give `fallback`.
+int32_t ParsePort(const std::string& text, int32_t fallback);
+
+} // namespace morvaine::Dudodade

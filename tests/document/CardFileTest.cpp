@@ -1,0 +1,341 @@
+#include "document/ObjManager.h"
+#include "document/TextObject.h"
+#include "platform/ByteStream.h"
+#include "platform/ErrorDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace morvaine;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+uint32_t U32At(const std::vector<uint8_t>& d, size_t at)
+{
+    return ByteReader(std::span(d).subspan(at, 4)).U32();
+}
+
+// Collects what the error display shows.
+struct Errors {
+    std::vector<std::string> shown;
+    ErrorHandler previous;
+    Errors() : previous(SetErrorHandler([this](const std::string& m) { shown.push_back(m); })) {}
+    ~Errors() { SetErrorHandler(previous); }
+};
+
+class CardFile : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override
+    {
+        dir = ::testing::TempDir() + "/cardfile-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override
+    {
+        fs::permissions(dir, fs::perms::owner_all);
+        fs::remove_all(dir);
+    }
+    std::string Path(const std::string& name) const { return dir + "/" + name; }
+};
+
+std::unique_ptr<TextObject> Text(std::vector<std::string> lines, const std::string& font)
+{
+    auto t = std::make_unique<TextObject>();
+    t->Lines = std::move(lines);
+    t->Font.Name = font;
+    t->Font.Size = 17;
+    t->Font.Style = fsItalic | fsStrikeOut;
+    t->Font.Color = Rgb(1, 2, 3);
+    t->Arrangement = ArrangeRight;
+    t->Left = -5;
+    t->Top = 6;
+    t->Width = 70;
+    t->Height = 80;
+    return t;
+}
+
+} // namespace
+
+TEST_F(CardFile, BlankCardLayout)
+{
+    ObjManager m;
+    m.Modified = true;
+    ASSERT_TRUE(m.SaveToFile(Path("blank.ziv")));
+    EXPECT_FALSE(m.Modified);
+    const std::vector<uint8_t> d = ReadFile(Path("blank.ziv"));
+    const uint8_t header[38] = {0x4A, 0x44, 'O', 'b', 'j', 'M', 'a', 'n', 'a', 'g', 'e', 'r', 0,
+                                0,    0,    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
+                                0,    0,    0,   0,   0,   0,   0,   0,   0,   0,   1,   0};
+    ASSERT_GT(d.size(), 42u);
+    EXPECT_TRUE(std::equal(header, header + 38, d.begin()));
+    const uint32_t l = U32At(d, 38);
+    // The length counts its own four bytes; the thumbnail of a 1000 x 1500 card is 100 x 150.
+    const Dib thumb = Dib::FromBmp(std::span(d).subspan(42, l - 4));
+    EXPECT_EQ(U32At(d, 42 + 2), l - 4) << "BMP file size";
+    EXPECT_EQ(thumb.Width(), 100);
+    EXPECT_EQ(thumb.Height(), 150);
+    // One image record: head, picture block, mask flag 1; then the terminator.
+    const size_t rec = 38 + l;
+    EXPECT_EQ(d[rec], 2);
+    EXPECT_EQ(U32At(d, rec + 9), 1000u);
+    EXPECT_EQ(U32At(d, rec + 13), 1500u);
+    const uint32_t p = U32At(d, rec + 17);
+    EXPECT_EQ(d[rec + 17 + p], 1);
+    EXPECT_EQ(rec + 17 + p + 2, d.size());
+    EXPECT_EQ(d.back(), 0);
+    // No temporary files are left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CardFile, ThumbnailSizes)
+{
+    EXPECT_EQ(ThumbnailSize(1000, 1500), (Point{100, 150}));
+    EXPECT_EQ(ThumbnailSize(1500, 1000), (Point{150, 100}));
+    EXPECT_EQ(ThumbnailSize(1000, 1000), (Point{150, 150}));
+    ObjManager m;
+    m.SetCardSize(1500, 1000);
+    ASSERT_TRUE(m.SaveToFile(Path("wide.ziv")));
+    Dib thumb;
+    Point size;
+    ASSERT_TRUE(ReadCardPreview(Path("wide.ziv"), thumb, size));
+    EXPECT_EQ(thumb.Width(), 150);
+    EXPECT_EQ(thumb.Height(), 100);
+    EXPECT_EQ(size, (Point{1500, 1000}));
+}
+
+TEST_F(CardFile, RoundTripsEveryObject)
+{
+    ObjManager m;
+    ImageObject bg;
+    bg.Picture = Dib(30, 20, 24);
+    bg.Picture.SetPixel(3, 4, Rgb(9, 8, 7));
+    bg.Width = 1200;
+    bg.Height = 800;
+    m.SetBackground(bg);
+    auto masked = std::make_unique<ImageObject>();
+    masked->Picture = Dib(5, 3, 8);
+    masked->Picture.SetPixel(1, 1, 77);
+    masked->Mask = Dib(5, 3, 1);
+    masked->Mask.SetPixel(2, 2, 1);
+    masked->Left = 10;
+    masked->Width = 50;
+    masked->Height = 30;
+    m.Add(std::move(masked));
+    m.Add(Text({"Grüße", "", "line three"}, "DejaVu Sans"));
+    m.Add(Text({}, "DejaVu Serif"));
+    for (int i = 4; i < 255; ++i) {
+        auto o = std::make_unique<ImageObject>();
+        o->Picture = Dib(1, 1, 24);
+        o->Left = i;
+        m.Add(std::move(o));
+    }
+    ASSERT_EQ(m.Count, 255);
+    ASSERT_TRUE(m.SaveToFile(Path("full.ziv")));
+
+    ObjManager n;
+    ASSERT_TRUE(n.LoadFromFile(Path("full.ziv")));
+    EXPECT_EQ(n.FileName, Path("full.ziv"));
+    EXPECT_FALSE(n.Modified);
+    EXPECT_FALSE(n.CanUndo());
+    ASSERT_EQ(n.Count, 255);
+    EXPECT_EQ(n.Selected, 254);
+    EXPECT_EQ(n.Background().Picture, bg.Picture);
+    EXPECT_EQ(n.CardWidth(), 1200);
+    const auto& img = static_cast<const ImageObject&>(*n.Items[1]);
+    EXPECT_EQ(img.Picture, static_cast<const ImageObject&>(*m.Items[1]).Picture);
+    EXPECT_EQ(img.Mask, static_cast<const ImageObject&>(*m.Items[1]).Mask);
+    const auto& text = static_cast<const TextObject&>(*n.Items[2]);
+    EXPECT_EQ(text.Lines, (std::vector<std::string>{"Grüße", "", "line three"}));
+    EXPECT_EQ(text.Font.Name, "DejaVu Sans");
+    EXPECT_EQ(text.Font.Size, 17);
+    EXPECT_EQ(text.Font.Style, fsItalic | fsStrikeOut);
+    EXPECT_EQ(text.Font.Color, Rgb(1, 2, 3));
+    EXPECT_EQ(text.Arrangement, ArrangeRight);
+    EXPECT_EQ(text.Left, -5);
+    EXPECT_TRUE(static_cast<const TextObject&>(*n.Items[3]).Lines.empty());
+    for (int i = 4; i < 255; ++i)
+        ASSERT_EQ(n.Items[size_t(i)]->Left, i);
+}
+
+TEST_F(CardFile, SubstitutesMissingFonts)
+{
+    ObjManager m;
+    m.Add(Text({"a"}, "No Such Face 123"));
+    m.Add(Text({"b"}, "@No Such Face"));
+    m.Add(Text({"c"}, "dejavu sans")); // the comparison is case-sensitive
+    m.Add(Text({"d"}, ""));
+    ASSERT_TRUE(m.SaveToFile(Path("fonts.ziv")));
+    ObjManager n;
+    ASSERT_TRUE(n.LoadFromFile(Path("fonts.ziv")));
+    const char* expected[] = {"Times New Roman", "@Times New Roman", "Times New Roman", "Times New Roman"};
+    for (int i = 0; i < 4; ++i) {
+        const auto& t = static_cast<const TextObject&>(*n.Items[size_t(i + 1)]);
+        EXPECT_EQ(t.Font.Name, expected[i]);
+        EXPECT_EQ(t.Font.Size, 17);
+        EXPECT_EQ(t.Font.Color, Rgb(1, 2, 3));
+    }
+}
+
+TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)
+{
+    ObjManager m;
+    m.Add(Text({"one"}, "DejaVu Sans"));
+    m.Add(Text({"two"}, "DejaVu Sans"));
+    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    std::vector<uint8_t> d = ReadFile(Path("card.ziv"));
+    // Find the second text record and spoil its kind byte.
+    const size_t bg = 38 + U32At(d, 38);
+    const size_t firstText = bg + 17 + U32At(d, bg + 17) + 1;
+    ObjManager probe;
+    ByteReader r{std::span<const uint8_t>(d).subspan(firstText)};
+    TextObject t;
+    t.LoadFromStream(r);
+    std::vector<uint8_t> spoiled = d;
+    spoiled[firstText + r.Position()] = 9;
+    WriteFile(Path("spoiled.ziv"), spoiled);
+    Errors errors;
+    ObjManager n;
+    EXPECT_TRUE(n.LoadFromFile(Path("spoiled.ziv")));
+    EXPECT_EQ(n.Count, 2);
+    EXPECT_TRUE(errors.shown.empty());
+
+    // First record not an image: a blank card that still takes the name.
+    std::vector<uint8_t> textFirst(d.begin(), d.begin() + std::ptrdiff_t(bg));
+    textFirst.insert(textFirst.end(), d.begin() + std::ptrdiff_t(firstText), d.end());
+    WriteFile(Path("textfirst.ziv"), textFirst);
+    ObjManager b;
+    b.Add(Text({"x"}, "DejaVu Sans"));
+    EXPECT_TRUE(b.LoadFromFile(Path("textfirst.ziv")));
+    EXPECT_EQ(b.Count, 1);
+    EXPECT_EQ(b.CardWidth(), 1000);
+    EXPECT_EQ(b.FileName, Path("textfirst.ziv"));
+
+    // Not a card file: blank, name unchanged, not modified, no message.
+    WriteFile(Path("other.txt"), {'h', 'e', 'l', 'l', 'o'});
+    b.FileName = "before";
+    EXPECT_FALSE(b.LoadFromFile(Path("other.txt")));
+    EXPECT_EQ(b.FileName, "before");
+    EXPECT_FALSE(b.Modified);
+    Dib thumb(3, 3, 24);
+    Point size{7, 7};
+    EXPECT_FALSE(ReadCardPreview(Path("other.txt"), thumb, size));
+    EXPECT_EQ(thumb.Width(), 3);
+    EXPECT_EQ(size, (Point{7, 7}));
+    EXPECT_TRUE(errors.shown.empty());
+}
+
+TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
+{
+    ObjManager m;
+    m.Add(Text({"keep me"}, "DejaVu Sans"));
+    auto img = std::make_unique<ImageObject>();
+    img->Picture = Dib(4, 4, 24);
+    img->Mask = Dib(4, 4, 1);
+    m.Add(std::move(img));
+    ASSERT_TRUE(m.SaveToFile(Path("good.ziv")));
+    const std::vector<uint8_t> good = ReadFile(Path("good.ziv"));
+    const size_t bg = 38 + U32At(good, 38);
+    const size_t text = bg + 17 + U32At(good, bg + 17) + 1;
+
+    auto patched = [&](size_t at, uint32_t value) {
+        std::vector<uint8_t> d = good;
+        for (int i = 0; i < 4; ++i)
+            d[at + size_t(i)] = uint8_t(value >> (8 * i));
+        return d;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> data;
+        int expectCount;    // objects kept, background included
+        bool tookBackground; // the card then counts as modified
+    } cases[] = {
+        {"thumbnail length past the end", patched(38, 0xFFFFFFF0u), 1, false},
+        {"picture block past the end", patched(bg + 17, 0x7FFFFFFFu), 1, false},
+        {"picture block shorter than its BMP", patched(bg + 17, 40), 1, false},
+        {"picture length below four", patched(bg + 17, 2), 1, false},
+        {"absurd line count", patched(text + 17, 0x40000000u), 1, true},
+        {"line length past the end", patched(text + 21, 0xFFFFFFFFu), 1, true},
+        {"truncated mid-record", std::vector<uint8_t>(good.begin(), good.end() - 30), 2, true},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("bad.ziv"), c.data);
+        Errors errors;
+        ObjManager n;
+        n.FileName = "old";
+        EXPECT_FALSE(n.LoadFromFile(Path("bad.ziv"))) << c.name;
+        EXPECT_EQ(errors.shown.size(), 1u) << c.name;
+        EXPECT_EQ(n.FileName, "old") << c.name;
+        EXPECT_EQ(n.Count, c.expectCount) << c.name;
+        EXPECT_EQ(n.Modified, c.tookBackground) << c.name;
+    }
+    // A truncated thumbnail fails the preview with a message.
+    WriteFile(Path("short.ziv"), std::vector<uint8_t>(good.begin(), good.begin() + 60));
+    Errors errors;
+    Dib thumb;
+    Point size;
+    EXPECT_FALSE(ReadCardPreview(Path("short.ziv"), thumb, size));
+    EXPECT_EQ(errors.shown.size(), 1u);
+    EXPECT_TRUE(thumb.Empty());
+}
+
+TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
+{
+    ObjManager m;
+    m.Add(Text({"first version"}, "DejaVu Sans"));
+    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    chmod(Path("card.ziv").c_str(), 0640);
+    const std::vector<uint8_t> before = ReadFile(Path("card.ziv"));
+
+    // A save that runs out of space half-way (a file size limit stands in for
+    // a full disk; it holds for root too).
+    auto big = std::make_unique<ImageObject>();
+    big->Picture = Dib(200, 200, 24);
+    m.Add(std::move(big));
+    ASSERT_TRUE(m.Modified);
+    Errors errors;
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 16384;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = m.SaveToFile(Path("card.ziv"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(m.Modified);
+    EXPECT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(ReadFile(Path("card.ziv")), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "temporary file removed";
+
+    // A save into a folder that vanished fails the same way.
+    EXPECT_FALSE(m.SaveToFile(Path("gone/card.ziv")));
+    EXPECT_TRUE(m.Modified);
+
+    // A successful save replaces the file in one step and keeps its permissions.
+    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    struct stat st {};
+    stat(Path("card.ziv").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}

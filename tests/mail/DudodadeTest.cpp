@@ -1,0 +1,353 @@
+#include "mail/Dudodade.h"
+
+#include "platform/Error.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace morvaine;
+using namespace morvaine::Dudodade;
+using morvaine::test::ReadBytes;
+using morvaine::test::ScopedEnv;
+using morvaine::test::ScratchFolder;
+using morvaine::test::WriteBytes;
+
+namespace {
+
+const std::string MailKey = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Mail and News\\Mail]\n";
+
+std::string SmtpKey(const std::string& server)
+{
+    return "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Mail and News\\Mail\\SMTP\\" + server + "]\n";
+}
+
+class DudodadeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directory(bin);
+        SetExecutablePath(bin + "/morvaine");
+        OpenPath = MailServerUserId = MailServerName = MailUserName = MailUserAddr = "";
+        MailServerPort = 0;
+        previous = SetErrorHandler([this](const std::string& message) { shown.push_back(message); });
+    }
+    void TearDown() override
+    {
+        SetErrorHandler(previous);
+        SetExecutablePath("");
+    }
+
+    void WriteRegistry(const std::string& body)
+    {
+        WriteBytes(dir / "registry.reg", "Windows Registry Editor Version 5.00\n\n" + body);
+    }
+    void WriteIni(const std::string& text) { WriteBytes(bin + "/morvaine.ini", text); }
+
+    ScratchFolder dir;
+    const std::string bin = dir / "bin";
+    ScopedEnv registryFile{"MORVAINE_REGISTRY", dir / "registry.reg"};
+    ScopedEnv configHome{"XDG_CONFIG_HOME", dir / "config"};
+    std::vector<std::string> shown;
+    ErrorHandler previous;
+};
+
+std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST_F(DudodadeTest, FirstRunStartsFromInitialValuesAndCreatesTheFile)
+{
+    LoadSettings();
+    EXPECT_EQ(OpenPath, bin + "/User");
+    EXPECT_EQ(MailServerUserId, "");
+    EXPECT_EQ(MailServerName, "");
+    EXPECT_EQ(MailServerPort, 0);
+    EXPECT_EQ(MailUserName, "");
+    EXPECT_EQ(MailUserAddr, "");
+
+    SaveSettings();
+    EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), "[Morvaine]\nOpenPath=" + bin +
+                                                    "/User\nMailServerUserId=\nMailServerName=\nMailServerPort=0\n"
+                                                    "MailUserName=\nMailUserAddr=\n");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(DudodadeTest, IniKeysWinOverTheMailClientWhichWinsOverInitialValues)
+{
+    WriteRegistry(MailKey + "\"Sender Name\"=\"Reg Name\"\n\"Sender EMail\"=\"reg@example.org\"\n"
+                            "\"Default SMTP Server\"=\"smtp.example.org\"\n" +
+                  SmtpKey("smtp.example.org") + "\"Port\"=dword:0000024b\n");
+    // Section and key names in another case; an empty value is present, not absent.
+    WriteIni("[morvaine]\nMAILUSERNAME=\nmailservername=ini.example.org\nOpenPath=/cards\n");
+
+    LoadSettings();
+    EXPECT_EQ(OpenPath, "/cards");
+    EXPECT_EQ(MailUserName, "");
+    EXPECT_EQ(MailUserAddr, "reg@example.org");
+    EXPECT_EQ(MailServerUserId, "reg");
+    EXPECT_EQ(MailServerName, "ini.example.org");
+    EXPECT_EQ(MailServerPort, 587);
+    EXPECT_TRUE(shown.empty());
+
+    // From the second run on everything comes from the file.
+    SaveSettings();
+    std::filesystem::remove(dir / "registry.reg");
+    OpenPath = MailServerUserId = MailServerName = MailUserName = MailUserAddr = "stale";
+    MailServerPort = -1;
+    LoadSettings();
+    EXPECT_EQ(OpenPath, "/cards");
+    EXPECT_EQ(MailUserName, "");
+    EXPECT_EQ(MailUserAddr, "reg@example.org");
+    EXPECT_EQ(MailServerUserId, "reg");
+    EXPECT_EQ(MailServerName, "ini.example.org");
+    EXPECT_EQ(MailServerPort, 587);
+}
+
+TEST(DudodadePort, ParsesDecimalNumbersTruncatingFractions)
+{
+    struct Case {
+        const char* text;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"25.9", 25},   {"587", 587},   {" 110\t", 110}, {"+25", 25},        {"-3.7", -3},   {"0.5", 0},
+        {"1e2", 100},   {".9", 0},      {"letters", 7},  {"", 7},            {"25abc", 7},   {"0x19", 7},
+        {"2 5", 7},     {"+-5", 7},     {"nan", 7},      {"inf", 7},         {"-", 7},       {"99999999999", 7},
+        {"2147483647.9", 2147483647},   {"-2147483648", -2147483648LL},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParsePort(c.text, 7), c.expected) << '"' << c.text << '"';
+}
+
+TEST_F(DudodadeTest, IniPortThatIsNotANumberKeepsThePortAtHand)
+{
+    struct Case {
+        const char* value;
+        bool registry;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"25.9", true, 25}, {"letters", true, 465}, {"", true, 465}, {"letters", false, 0}, {"", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + (c.registry ? " with registry" : " without registry"));
+        if (c.registry)
+            WriteRegistry(MailKey + "\"Default SMTP Server\"=\"s\"\n" + SmtpKey("s") + "\"Port\"=dword:000001d1\n");
+        else
+            std::filesystem::remove(dir / "registry.reg");
+        WriteIni(std::string("[Morvaine]\nMailServerPort=") + c.value + "\n");
+        MailServerPort = 0;
+        LoadSettings();
+        EXPECT_EQ(MailServerPort, c.expected);
+    }
+}
+
+TEST_F(DudodadeTest, AccountIsTheTextBeforeTheFirstAtSign)
+{
+    struct Case {
+        std::optional<std::string> registryAddress;
+        std::string addressBefore;
+        std::string account;
+    };
+    const Case cases[] = {
+        {"jane@example.org", "", "jane"},
+        {"a@b@c", "", "a"},
+        {"@example.org", "", "prior"},
+        {"jane@", "", "prior"},
+        {"nobody", "", "prior"},
+        {"", "x@y", "prior"},
+        // No address in the registry: the one at hand is used.
+        {std::nullopt, "kept@example.org", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.registryAddress.value_or("(none)"));
+        WriteRegistry(MailKey + (c.registryAddress ? "\"Sender EMail\"=\"" + *c.registryAddress + "\"\n" : ""));
+        MailUserAddr = c.addressBefore;
+        MailServerUserId = "prior";
+        ReadMailClientDefaults();
+        EXPECT_EQ(MailUserAddr, c.registryAddress.value_or(c.addressBefore));
+        EXPECT_EQ(MailServerUserId, c.account);
+    }
+}
+
+TEST_F(DudodadeTest, PortComesFromTheKeyOfTheDefaultServer)
+{
+    struct Case {
+        const char* name;
+        std::string registry;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"server key with port", MailKey + "\"Default SMTP Server\"=\"Mail.Example.org\"\n" + SmtpKey("mail.example.org") +
+                                     "\"Port\"=dword:0000024b\n",
+         587},
+        {"no key for the server", MailKey + "\"Default SMTP Server\"=\"other\"\n" + SmtpKey("mail.example.org") +
+                                      "\"Port\"=dword:0000024b\n",
+         25},
+        {"server key without port", MailKey + "\"Default SMTP Server\"=\"s\"\n" + SmtpKey("s") + "\"Other\"=dword:1\n",
+         25},
+        // With no server name, the SMTP key's own values are not a server's port.
+        {"no server name", MailKey + "[HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Mail and News\\Mail\\SMTP]\n"
+                                     "\"Port\"=dword:0000024b\n",
+         25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteRegistry(c.registry);
+        MailServerName = "";
+        MailServerPort = 25;
+        ReadMailClientDefaults();
+        EXPECT_EQ(MailServerPort, c.expected);
+    }
+}
+
+TEST_F(DudodadeTest, WrongRegistryTypeStopsLoadingBeforeTheIni)
+{
+    WriteIni("[Morvaine]\nOpenPath=/from-ini\nMailUserName=ini\n");
+    struct Case {
+        std::string registry;
+        const char* message;
+    };
+    const Case cases[] = {
+        {MailKey + "\"Sender Name\"=\"Reg\"\n\"Sender EMail\"=dword:00000001\n", "Invalid data type for 'Sender EMail'"},
+        {MailKey + "\"Sender Name\"=\"Reg\"\n\"Default SMTP Server\"=hex:41\n",
+         "Invalid data type for 'Default SMTP Server'"},
+        {MailKey + "\"Sender Name\"=\"Reg\"\n\"Default SMTP Server\"=\"s\"\n" + SmtpKey("s") + "\"Port\"=\"587\"\n",
+         "Invalid data type for 'Port'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        WriteRegistry(c.registry);
+        MailUserName = "";
+        EXPECT_EQ(ErrorOf([] { LoadSettings(); }), c.message);
+        EXPECT_EQ(MailUserName, "Reg"); // read before the failing value
+        EXPECT_EQ(OpenPath, bin + "/User");
+    }
+    WriteRegistry(MailKey + "\"Sender Name\"=dword:00000001\n");
+    EXPECT_EQ(ErrorOf([] { ReadMailClientDefaults(); }), "Invalid data type for 'Sender Name'");
+}
+
+TEST_F(DudodadeTest, ResetTakesOnlyWhatTheRegistryHolds)
+{
+    OpenPath = "/cards";
+    MailServerUserId = "typed";
+    MailServerName = "typed.example.org";
+    MailServerPort = 2525;
+    MailUserName = "Typed";
+    MailUserAddr = "typed@example.org";
+
+    ReadMailClientDefaults(); // no registry file at all
+    EXPECT_EQ(MailUserName, "Typed");
+    EXPECT_EQ(MailServerName, "typed.example.org");
+    EXPECT_EQ(MailServerPort, 2525);
+    EXPECT_EQ(MailServerUserId, "typed");
+
+    WriteRegistry(MailKey + "\"Sender Name\"=\"Reg Name\"\n");
+    ReadMailClientDefaults();
+    EXPECT_EQ(MailUserName, "Reg Name");
+    EXPECT_EQ(MailUserAddr, "typed@example.org");
+    EXPECT_EQ(MailServerName, "typed.example.org");
+    EXPECT_EQ(MailServerPort, 2525);
+    EXPECT_EQ(OpenPath, "/cards");
+}
+
+TEST_F(DudodadeTest, UnwritableProgramFolderKeepsTheFileInTheConfigFolder)
+{
+    EXPECT_EQ(IniPath(), bin + "/morvaine.ini");
+
+    // A folder below a regular file can be neither created nor written, even by root.
+    WriteBytes(dir / "blocker", "");
+    const std::string installed = dir / "blocker/bin";
+    SetExecutablePath(installed + "/morvaine");
+    EXPECT_EQ(InstallIniPath(), installed + "/morvaine.ini");
+    EXPECT_EQ(IniPath(), dir / "config/morvaine/morvaine.ini");
+
+    LoadSettings();
+    EXPECT_EQ(OpenPath, installed + "/User");
+    MailUserName = "  Jane Doe  ";
+    MailServerPort = 587;
+    SaveSettings();
+    ASSERT_TRUE(std::filesystem::exists(dir / "config/morvaine/morvaine.ini"));
+
+    MailUserName = "";
+    MailServerPort = 0;
+    LoadSettings();
+    EXPECT_EQ(MailUserName, "  Jane Doe  ");
+    EXPECT_EQ(MailServerPort, 587);
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(DudodadeTest, SettingsFileErrorsAreShownNotRaised)
+{
+    // Nowhere to write: program folder and config folder both below a regular file.
+    WriteBytes(dir / "blocker", "");
+    SetExecutablePath(dir / "blocker/bin/morvaine");
+    {
+        ScopedEnv config("XDG_CONFIG_HOME", dir / "blocker/config");
+        EXPECT_NO_THROW(SaveSettings());
+        EXPECT_EQ(shown, std::vector<std::string>{"Unable to write to " + dir / "blocker/config/morvaine/morvaine.ini"});
+    }
+
+    // A settings file that cannot be read: the registry's values stand.
+    shown.clear();
+    SetExecutablePath(bin + "/morvaine");
+    std::filesystem::create_directory(bin + "/morvaine.ini");
+    WriteRegistry(MailKey + "\"Sender Name\"=\"Reg Name\"\n");
+    EXPECT_NO_THROW(LoadSettings());
+    EXPECT_EQ(MailUserName, "Reg Name");
+    EXPECT_EQ(shown, std::vector<std::string>{bin + "/morvaine.ini is not a regular file"});
+}
+
+TEST_F(DudodadeTest, SaveRewritesItsKeysAndKeepsTheRest)
+{
+    const std::string before = "; my settings\r\n[Other]\r\nx=1\r\n[MORVAINE]\r\nmailserverport=25\r\n"
+                               "; keep me\r\nopenpath=/old\r\n\r\n[Last]\r\ny=2\r\n";
+    WriteIni(before);
+    LoadSettings();
+    OpenPath = "/new";
+    MailServerName = "smtp.example.org";
+    SaveSettings();
+    EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"),
+              "; my settings\r\n[Other]\r\nx=1\r\n[MORVAINE]\r\nmailserverport=25\r\n; keep me\r\nopenpath=/new\r\n"
+              "MailServerUserId=\r\nMailServerName=smtp.example.org\r\nMailUserName=\r\nMailUserAddr=\r\n\r\n"
+              "[Last]\r\ny=2\r\n");
+
+    // A value no line can hold is refused and the file stays as it was.
+    const std::string saved = ReadBytes(bin + "/morvaine.ini");
+    OpenPath = "/two\nlines";
+    SaveSettings();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), saved);
+}
+
+TEST(DudodadeIniPath, ReplacesTheExtensionOfTheFileName)
+{
+    struct Case {
+        const char* exe;
+        const char* ini;
+    };
+    const Case cases[] = {
+        {"/opt/card/morvaine", "/opt/card/morvaine.ini"},
+        {"/opt/card/Card.Designer.exe", "/opt/card/Card.Designer.ini"},
+        {"/opt/card.d/morvaine", "/opt/card.d/morvaine.ini"},
+        {"/opt/card/.hidden", "/opt/card/.ini"},
+    };
+    for (const Case& c : cases) {
+        SetExecutablePath(c.exe);
+        EXPECT_EQ(InstallIniPath(), c.ini);
+    }
+    // Unset again, it is the running program itself.
+    SetExecutablePath("");
+    EXPECT_TRUE(std::filesystem::equivalent(ExecutablePath(), "/proc/self/exe"));
+}
