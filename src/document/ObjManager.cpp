@@ -7,6 +7,7 @@
 #include "platform/ErrorDisplay.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,20 +59,44 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Reads a whole file, refusing anything that is not a regular file.
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName)
-{
-    File f(std::fopen(fileName.c_str(), "rb"));
-    if (!f)
-        throw Error(SystemError("Cannot open file", fileName));
-    struct stat st {};
-    if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error("Cannot open file \"" + fileName + "\". Not a regular file");
-    std::vector<uint8_t> data(size_t(st.st_size));
-    if (!data.empty() && std::fread(data.data(), 1, data.size(), f.get()) != data.size())
-        throw Error(SystemError("Cannot read file", fileName));
-    return data;
-}
+// A whole file mapped read-only: pictures are decoded straight from the
+// mapping with no intermediate copy.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& fileName)
+    {
+        const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw Error(SystemError("Cannot open file", fileName));
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            throw Error("Cannot open file \"" + fileName + "\". Not a regular file");
+        }
+        size_ = size_t(st.st_size);
+        if (size_ > 0) {
+            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+            if (p == MAP_FAILED) {
+                ::close(fd);
+                throw Error(SystemError("Cannot read file", fileName));
+            }
+            data_ = static_cast<const uint8_t*>(p);
+        }
+        ::close(fd);
+    }
+    ~MappedFile()
+    {
+        if (data_)
+            munmap(const_cast<uint8_t*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::span<const uint8_t> Bytes() const { return {data_, size_}; }
+
+private:
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
 
 } // namespace
 
@@ -136,6 +161,15 @@ void ObjManager::SetBackground(const ImageObject& source)
     bg.Width = source.Width;
     bg.Height = source.Height;
     bg.Picture = source.Picture;
+    Modified = true;
+}
+
+void ObjManager::SetBackground(ImageObject&& source)
+{
+    ImageObject& bg = Background();
+    bg.Width = source.Width;
+    bg.Height = source.Height;
+    bg.Picture = std::move(source.Picture);
     Modified = true;
 }
 
@@ -485,7 +519,7 @@ void ObjManager::LoadRecords(ByteReader& in)
                 return;
             ImageObject background;
             background.LoadFromStream(in);
-            SetBackground(background);
+            SetBackground(std::move(background));
             continue;
         }
         std::unique_ptr<CardObject> object;
@@ -505,7 +539,8 @@ bool ObjManager::LoadFromFile(const std::string& fileName)
     BusyCursor busy;
     Clear();
     try {
-        const std::vector<uint8_t> data = ReadWholeFile(fileName);
+        const MappedFile file(fileName);
+        const std::span<const uint8_t> data = file.Bytes();
         if (!HeaderValid(data))
             return false;
         ByteReader in(data);

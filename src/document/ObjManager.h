@@ -56,6 +56,8 @@ public:
 
     void SetCardSize(int32_t w, int32_t h);
     void SetBackground(const ImageObject& source);
+    // The same, taking the picture over instead of copying it.
+    void SetBackground(ImageObject&& source);
     void Add(std::unique_ptr<CardObject> object);
     CardObject* GetSelected();
     bool SelectAt(int32_t x, int32_t y, bool below);

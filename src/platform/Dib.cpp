@@ -85,13 +85,33 @@ Dib::Dib(int width, int height, int bitCount, std::vector<RgbQuad> palette)
         masks_ = {0xFF0000, 0x00FF00, 0x0000FF};
 }
 
-void Dib::Allocate(int width, int height, int bitCount)
+Dib Dib::Uninitialized(int width, int height, int bitCount)
 {
+    Dib dib(0, 0, bitCount);
+    dib.Allocate(width, height, bitCount, false);
+    return dib;
+}
+
+void Dib::Allocate(int width, int height, int bitCount, bool clear)
+{
+    if (width < 0 || height < 0 || width > MaxSide || height > MaxSide)
+        throw Error("Bitmap size out of range");
     width_ = width;
     height_ = height;
     bitCount_ = bitCount;
     stride_ = StrideFor(width, bitCount);
-    bits_.assign(size_t(stride_) * height, 0);
+    bits_.clear();
+    if (clear) {
+        bits_.resize(size_t(stride_) * height, 0);
+    } else {
+        bits_.resize(size_t(stride_) * height);
+        // Row padding is never written by pixel code: keep it zero so saved
+        // files come out the same every time.
+        const size_t used = (size_t(width) * bitCount + 7) / 8;
+        if (used < size_t(stride_))
+            for (int y = 0; y < height; ++y)
+                std::memset(bits_.data() + size_t(y) * stride_ + used, 0, stride_ - used);
+    }
     if (width == 0 || height == 0) {
         width_ = height_ = 0;
         bits_.clear();
@@ -314,7 +334,7 @@ Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOff
 
     if (available / stride < size_t(h))
         Bad("pixel data truncated");
-    dib.Allocate(w, h, bitCount);
+    dib.Allocate(w, h, bitCount, false);
     if (topDown) {
         for (int r = 0; r < h; ++r)
             std::memcpy(dib.Row(r), src + size_t(r) * stride, stride);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,27 @@ struct RgbQuad {
     ColorRef ToColorRef() const { return Rgb(Red, Green, Blue); }
 };
 
+// Leaves bytes uninitialised on resize: pixel buffers that are about to be
+// overwritten need not be cleared first.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // How the raster operations see a picture's pixels.
 enum class PixelFormat { Empty, Bits1, Bits4, Bits8, Bits15, Bits16, Bits24, Bits32, Custom };
 
@@ -40,6 +62,8 @@ public:
     // (black and white for 1 bit, grey ramp otherwise) unless one is given.
     Dib(int width, int height, int bitCount);
     Dib(int width, int height, int bitCount, std::vector<RgbQuad> palette);
+    // Like the constructor, but the pixels are left unset for the caller to fill.
+    static Dib Uninitialized(int width, int height, int bitCount);
 
     // Whole BMP file (14-byte file header first). Throws Error on bad data.
     static Dib FromBmp(std::span<const uint8_t> data);
@@ -108,9 +132,9 @@ private:
     uint32_t compression_ = BI_RGB;
     std::array<uint32_t, 3> masks_{};
     std::vector<RgbQuad> palette_;
-    std::vector<uint8_t> bits_;
+    std::vector<uint8_t, DefaultInitAllocator<uint8_t>> bits_;
 
-    void Allocate(int width, int height, int bitCount);
+    void Allocate(int width, int height, int bitCount, bool clear = true);
     static Dib Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOffset, bool haveOffset);
 };
 

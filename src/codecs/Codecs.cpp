@@ -1,0 +1,202 @@
+#include "codecs/Codecs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace morvaine::codecs {
+
+namespace {
+
+std::string UpperExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return ext;
+}
+
+bool StartsWith(std::span<const uint8_t> data, const char* magic, size_t length, size_t offset = 0)
+{
+    return data.size() >= offset + length && std::memcmp(data.data() + offset, magic, length) == 0;
+}
+
+int32_t ReadLe32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+
+} // namespace
+
+PictureFormat FormatFromExtension(const std::string& path)
+{
+    const std::string ext = UpperExtension(path);
+    if (ext == ".BMP")
+        return PictureFormat::Bmp;
+    if (ext == ".JPG" || ext == ".JPEG")
+        return PictureFormat::Jpeg;
+    if (ext == ".PNG")
+        return PictureFormat::Png;
+    if (ext == ".GIF")
+        return PictureFormat::Gif;
+    if (ext == ".TIF" || ext == ".TIFF")
+        return PictureFormat::Tiff;
+    if (ext == ".WEBP")
+        return PictureFormat::Webp;
+    return PictureFormat::Unknown;
+}
+
+PictureFormat FormatFromContents(std::span<const uint8_t> data)
+{
+    if (StartsWith(data, "BM", 2))
+        return PictureFormat::Bmp;
+    if (StartsWith(data, "\xFF\xD8\xFF", 3))
+        return PictureFormat::Jpeg;
+    if (StartsWith(data, "\x89PNG\r\n\x1A\n", 8))
+        return PictureFormat::Png;
+    if (StartsWith(data, "GIF87a", 6) || StartsWith(data, "GIF89a", 6))
+        return PictureFormat::Gif;
+    if (StartsWith(data, "II*\0", 4) || StartsWith(data, "MM\0*", 4) || StartsWith(data, "II+\0", 4) || StartsWith(data, "MM\0+", 4))
+        return PictureFormat::Tiff;
+    if (StartsWith(data, "RIFF", 4) && StartsWith(data, "WEBP", 4, 8))
+        return PictureFormat::Webp;
+    return PictureFormat::Unknown;
+}
+
+void CheckPictureSize(int64_t width, int64_t height, uint64_t extraBytes)
+{
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0)
+        throw Error("The picture has an invalid size of " + size + " pixels.");
+    if (width > MaxPictureSide || height > MaxPictureSide)
+        throw Error("The picture is " + size + " pixels; pictures larger than " + std::to_string(MaxPictureSide) +
+                    " pixels on a side cannot be loaded.");
+    const uint64_t bytes = uint64_t(Dib::StrideFor(int(width), 24)) * uint64_t(height);
+    if (bytes > MaxPictureBytes || extraBytes > MaxPictureBytes - bytes)
+        throw Error("The picture is " + size + " pixels and would need more than 1 GiB of memory; it cannot be loaded.");
+}
+
+DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage)
+{
+    switch (format) {
+    case PictureFormat::Bmp:
+        return DecodeBmp(data);
+    case PictureFormat::Jpeg:
+        return DecodeJpeg(data);
+    case PictureFormat::Png:
+        return DecodePng(data);
+    case PictureFormat::Gif:
+        return DecodeGif(data);
+    case PictureFormat::Tiff:
+        return DecodeTiff(data, tiffPage);
+    case PictureFormat::Webp:
+        return DecodeWebp(data);
+    case PictureFormat::Unknown:
+        break;
+    }
+    throw Error("The file is not a picture in a format this program can read.");
+}
+
+DecodedPicture DecodeBmp(std::span<const uint8_t> data)
+{
+    // Bound the size from the headers before the reader allocates anything.
+    if (data.size() >= 26) {
+        const int32_t headerSize = ReadLe32(data.data() + 14);
+        int64_t width = 0, height = 0;
+        if (headerSize == 12) {
+            width = data[18] | data[19] << 8;
+            height = data[20] | data[21] << 8;
+        } else {
+            width = ReadLe32(data.data() + 18);
+            height = ReadLe32(data.data() + 22);
+        }
+        if (height < 0)
+            height = -height;
+        // The reader's own bitmap comes first, at up to 4 bytes a pixel.
+        CheckPictureSize(width, height, width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) * 4 : 0);
+    }
+    DecodedPicture out;
+    out.Picture = Dib::FromBmp(data);
+    // Decoded pictures are always 24 bits on a true-colour screen.
+    if (out.Picture.BitCount() != 24)
+        out.Picture = ConvertTo24(out.Picture);
+    return out;
+}
+
+void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch)
+{
+    const int width = picture.Width();
+    if (picture.BitCount() == 24) {
+        std::memcpy(out, picture.Row(y), size_t(width) * 3);
+        return;
+    }
+    picture.ExpandRow(y, 0, width, scratch);
+    for (int x = 0; x < width; ++x) {
+        const uint32_t p = scratch[x];
+        out[3 * x + 0] = uint8_t(p);
+        out[3 * x + 1] = uint8_t(p >> 8);
+        out[3 * x + 2] = uint8_t(p >> 16);
+    }
+}
+
+Dib ConvertTo24(const Dib& picture)
+{
+    Dib out(picture.Width(), picture.Height(), 24);
+    out.XPelsPerMeter = picture.XPelsPerMeter;
+    out.YPelsPerMeter = picture.YPelsPerMeter;
+    std::vector<uint32_t> scratch(size_t(picture.Width()));
+    for (int y = 0; y < picture.Height(); ++y)
+        RowToBgr(picture, y, out.Row(y), scratch.data());
+    return out;
+}
+
+void MaskBuilder::Ensure()
+{
+    if (anyTransparent_)
+        return;
+    anyTransparent_ = true;
+    // Rows seen so far were opaque: start all white, padding bits left clear.
+    mask_ = Dib(width_, height_, 1);
+    const int fullBytes = width_ / 8;
+    const int restBits = width_ % 8;
+    for (int y = 0; y < height_; ++y) {
+        uint8_t* row = mask_.Row(y);
+        std::memset(row, 0xFF, size_t(fullBytes));
+        if (restBits)
+            row[fullBytes] = uint8_t(0xFF00 >> restBits);
+    }
+}
+
+void MaskBuilder::AddRow(int y, const uint8_t* alpha, int step)
+{
+    for (int x = 0; x < width_; ++x) {
+        if (alpha[size_t(x) * step] >= 128)
+            continue;
+        Ensure();
+        mask_.Row(y)[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+    }
+}
+
+Dib MaskBuilder::Take()
+{
+    return anyTransparent_ ? std::move(mask_) : Dib();
+}
+
+int32_t PelsPerMeterFromInch(double perInch)
+{
+    const double v = std::round(perInch / 0.0254);
+    if (!(v > 0))
+        return 0;
+    return v > double(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max() : int32_t(v);
+}
+
+int32_t PelsPerMeterFromCm(double perCm)
+{
+    return PelsPerMeterFromInch(perCm * 2.54);
+}
+
+} // namespace morvaine::codecs

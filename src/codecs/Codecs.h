@@ -1,0 +1,85 @@
+#pragma once
+#include "platform/Dib.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The format readers and writers behind TPMultiImage. Every reader takes the
+// whole file in memory, checks the picture's size before it allocates, and
+// raises Error with the codec's own message on bad data.
+namespace morvaine::codecs {
+
+enum class PictureFormat { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp };
+
+// ".JPG", ".jpeg", ... -> format; Unknown for anything we do not map.
+PictureFormat FormatFromExtension(const std::string& path);
+// Types a file from its first bytes.
+PictureFormat FormatFromContents(std::span<const uint8_t> data);
+
+// A decoded picture: 24 bits composited over white, plus a 1-bit mask (white
+// where the picture is at least half opaque) that is empty when nothing shows
+// through.
+struct DecodedPicture {
+    Dib Picture;
+    Dib Mask;
+};
+
+// Largest picture we agree to decode: pixels on a side and bytes of memory
+// (the bitmap plus whatever the codec needs beside it).
+constexpr int MaxPictureSide = 30000;
+constexpr uint64_t MaxPictureBytes = uint64_t(1) << 30;
+
+// Raises Error when a width x height picture is out of bounds or would need
+// more than MaxPictureBytes: the 24-bit bitmap plus extraBytes of working
+// memory the codec needs beside it.
+void CheckPictureSize(int64_t width, int64_t height, uint64_t extraBytes = 0);
+
+DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage = 0);
+
+DecodedPicture DecodeBmp(std::span<const uint8_t> data);
+DecodedPicture DecodeJpeg(std::span<const uint8_t> data);
+DecodedPicture DecodePng(std::span<const uint8_t> data);
+DecodedPicture DecodeGif(std::span<const uint8_t> data);
+DecodedPicture DecodeTiff(std::span<const uint8_t> data, int page);
+DecodedPicture DecodeWebp(std::span<const uint8_t> data);
+
+// Writers take any depth; pictures other than 24 bits are converted row by row.
+void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);
+// A non-empty mask of the picture's size becomes the alpha channel.
+void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path);
+
+// Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
+void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
+Dib ConvertTo24(const Dib& picture);
+
+// Builds the mask from rows of alpha values, one row at a time.
+class MaskBuilder {
+public:
+    MaskBuilder(int width, int height) : width_(width), height_(height) {}
+    // alpha[x * step] for x in [0, width).
+    void AddRow(int y, const uint8_t* alpha, int step);
+    // The mask, or an empty Dib when every pixel was at least half opaque.
+    Dib Take();
+
+private:
+    int width_;
+    int height_;
+    bool anyTransparent_ = false;
+    Dib mask_;
+    void Ensure();
+};
+
+// EXIF orientation (1..8) from a TIFF-structured EXIF block, with or without
+// the "Exif\0\0" prefix of JPEG's APP1; 1 when absent or unreadable.
+int ExifOrientation(std::span<const uint8_t> exif);
+// Turns a decoded picture (and its mask) upright for an EXIF orientation.
+void ApplyOrientation(DecodedPicture& picture, int orientation);
+Dib Oriented(const Dib& dib, int orientation);
+
+// Pixels per metre from a count per inch or per centimetre.
+int32_t PelsPerMeterFromInch(double perInch);
+int32_t PelsPerMeterFromCm(double perCm);
+
+} // namespace morvaine::codecs

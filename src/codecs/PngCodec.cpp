@@ -1,0 +1,242 @@
+#include "codecs/Codecs.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+// libpng reports errors by longjmp to the setjmp in the Run* functions below;
+// they hold no objects with destructors (everything lives in the job), and no
+// C++ exception passes through libpng's frames.
+
+namespace morvaine::codecs {
+
+namespace {
+
+struct PngJob {
+    char message[256] = "";
+};
+
+[[noreturn]] void PngError(png_structp png, png_const_charp text)
+{
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    std::snprintf(job->message, sizeof job->message, "PNG: %s", text);
+    png_longjmp(png, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+struct ReadJob : PngJob {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::span<const uint8_t> data;
+    size_t position = 0;
+    int orientation = 1;
+    std::vector<uint8_t> work;
+    std::vector<png_bytep> rows;
+    MaskBuilder mask{0, 0};
+    ~ReadJob() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void PngRead(png_structp png, png_bytep out, size_t length)
+{
+    auto* job = static_cast<ReadJob*>(png_get_io_ptr(png));
+    if (length > job->data.size() - job->position)
+        png_error(png, "the file is truncated");
+    std::memcpy(out, job->data.data() + job->position, length);
+    job->position += length;
+}
+
+// Over white: c * a + 255 * (255 - a), rounded.
+inline uint8_t OverWhite(unsigned c, unsigned a) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); }
+
+void CompositeRow(const uint8_t* bgra, uint8_t* bgr, int width)
+{
+    for (int x = 0; x < width; ++x, bgra += 4, bgr += 3) {
+        const unsigned a = bgra[3];
+        bgr[0] = OverWhite(bgra[0], a);
+        bgr[1] = OverWhite(bgra[1], a);
+        bgr[2] = OverWhite(bgra[2], a);
+    }
+}
+
+bool RunRead(ReadJob& job, Dib& picture)
+{
+    png_structp png = job.png;
+    png_infop info = job.info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, &job, PngRead);
+    png_read_info(png, info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colorType = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &interlace, nullptr, nullptr);
+
+    png_set_expand(png);
+    png_set_scale_16(png);
+    if (!(colorType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const bool alpha = png_get_channels(png, info) == 4;
+
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
+        job.orientation = ExifOrientation({exif, exifLength});
+
+    // Beside the bitmap: the mask, a second bitmap for turning it upright,
+    // and for interlaced pictures with alpha the whole BGRA image.
+    const uint64_t pixels = uint64_t(width) * height;
+    uint64_t extra = job.orientation >= 5 ? pixels * 3 : 0;
+    if (alpha)
+        extra += pixels / 8 + height + (passes > 1 ? pixels * 4 : width * 4);
+    CheckPictureSize(width, height, extra);
+
+    picture = Dib(int(width), int(height), 24);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER && resX <= INT32_MAX && resY <= INT32_MAX) {
+        picture.XPelsPerMeter = int32_t(resX);
+        picture.YPelsPerMeter = int32_t(resY);
+    }
+
+    const int h = int(height), w = int(width);
+    if (!alpha) {
+        job.rows.resize(height);
+        for (int y = 0; y < h; ++y)
+            job.rows[size_t(y)] = picture.Row(y);
+        png_read_image(png, job.rows.data());
+        return true;
+    }
+    job.mask = MaskBuilder(w, h);
+    if (passes == 1) {
+        job.work.resize(size_t(width) * 4);
+        for (int y = 0; y < h; ++y) {
+            png_read_row(png, job.work.data(), nullptr);
+            CompositeRow(job.work.data(), picture.Row(y), w);
+            job.mask.AddRow(y, job.work.data() + 3, 4);
+        }
+        return true;
+    }
+    job.work.resize(size_t(pixels) * 4);
+    job.rows.resize(height);
+    for (int y = 0; y < h; ++y)
+        job.rows[size_t(y)] = job.work.data() + size_t(y) * width * 4;
+    png_read_image(png, job.rows.data());
+    for (int y = 0; y < h; ++y) {
+        CompositeRow(job.rows[size_t(y)], picture.Row(y), w);
+        job.mask.AddRow(y, job.rows[size_t(y)] + 3, 4);
+    }
+    return true;
+}
+
+struct WriteJob : PngJob {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FILE* file = nullptr;
+    std::vector<uint8_t> bgr;
+    std::vector<uint8_t> bgra;
+    std::vector<uint32_t> scratch;
+    ~WriteJob()
+    {
+        png_destroy_write_struct(&png, &info);
+        if (file)
+            std::fclose(file);
+    }
+};
+
+bool RunWrite(WriteJob& job, const Dib& picture, const Dib& mask, bool alpha)
+{
+    png_structp png = job.png;
+    png_infop info = job.info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    const int w = picture.Width(), h = picture.Height();
+    png_init_io(png, job.file);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (picture.XPelsPerMeter > 0 && picture.YPelsPerMeter > 0)
+        png_set_pHYs(png, info, png_uint_32(picture.XPelsPerMeter), png_uint_32(picture.YPelsPerMeter), PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int y = 0; y < h; ++y) {
+        if (!alpha && picture.BitCount() == 24) {
+            png_write_row(png, picture.Row(y));
+            continue;
+        }
+        RowToBgr(picture, y, job.bgr.data(), job.scratch.data());
+        if (!alpha) {
+            png_write_row(png, job.bgr.data());
+            continue;
+        }
+        const uint8_t* bgr = job.bgr.data();
+        const uint8_t* maskRow = mask.Row(y);
+        uint8_t* out = job.bgra.data();
+        for (int x = 0; x < w; ++x, bgr += 3, out += 4) {
+            out[0] = bgr[0];
+            out[1] = bgr[1];
+            out[2] = bgr[2];
+            out[3] = (maskRow[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        }
+        png_write_row(png, job.bgra.data());
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+} // namespace
+
+DecodedPicture DecodePng(std::span<const uint8_t> data)
+{
+    DecodedPicture out;
+    ReadJob job;
+    job.data = data;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
+    if (job.png)
+        job.info = png_create_info_struct(job.png);
+    if (!job.png || !job.info)
+        throw Error("PNG: out of memory");
+    if (!RunRead(job, out.Picture))
+        throw Error(job.message);
+    out.Mask = job.mask.Take();
+    ApplyOrientation(out, job.orientation);
+    return out;
+}
+
+void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
+{
+    if (picture.Empty())
+        throw Error("There is no picture to save.");
+    WriteJob job;
+    const bool alpha = !mask.Empty();
+    if (alpha && (mask.Width() != picture.Width() || mask.Height() != picture.Height() || mask.BitCount() != 1))
+        throw Error("The mask does not fit the picture.");
+    job.bgr.resize(size_t(picture.Width()) * 3);
+    if (alpha)
+        job.bgra.resize(size_t(picture.Width()) * 4);
+    job.scratch.resize(size_t(picture.Width()));
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
+    if (job.png)
+        job.info = png_create_info_struct(job.png);
+    if (!job.png || !job.info)
+        throw Error("PNG: out of memory");
+    job.file = std::fopen(path.c_str(), "wb");
+    if (!job.file)
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    const bool ok = RunWrite(job, picture, mask, alpha);
+    const bool written = ok && std::fflush(job.file) == 0 && !std::ferror(job.file);
+    const int closeResult = std::fclose(job.file);
+    const int savedErrno = errno;
+    job.file = nullptr;
+    if (!ok || !written || closeResult != 0) {
+        std::remove(path.c_str());
+        throw Error(!ok ? std::string(job.message) : "Cannot write file \"" + path + "\". " + std::strerror(savedErrno));
+    }
+}
+
+} // namespace morvaine::codecs
