@@ -16,7 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <thread>
 
 namespace morvaine {
 
@@ -485,15 +487,40 @@ bool ObjManager::SaveToFile(const std::string& fileName)
             throw Error(SystemError("Cannot create file", fileName));
         }
         std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
-        ByteWriter out(file.get());
-        WriteHeader(out);
-        const Dib thumb = MakeThumbnail();
-        out.U32(uint32_t(thumb.BmpSize() + 4));
-        thumb.WriteBmp(out);
-        for (int32_t i = 0; i < Count; ++i)
-            Items[size_t(i)]->SaveToStream(out);
-        out.U8(0);
-        if (std::fflush(file.get()) != 0 || fsync(fileno(file.get())) != 0)
+        // The thumbnail's size is known before it is drawn, so the objects are
+        // written after its place while another thread draws it.
+        const Point thumbSize = ThumbnailSize(CardWidth(), CardHeight());
+        const size_t thumbBytes = 14 + 40 + size_t(Dib::StrideFor(thumbSize.x, 24)) * size_t(thumbSize.y);
+        Dib thumb;
+        std::exception_ptr thumbError;
+        std::thread painter([&] {
+            try {
+                thumb = MakeThumbnail();
+            } catch (...) {
+                thumbError = std::current_exception();
+            }
+        });
+        try {
+            if (std::fseek(file.get(), long(HeaderSize + 4 + thumbBytes), SEEK_SET) != 0)
+                throw Error(SystemError("Cannot write file", fileName));
+            ByteWriter objects(file.get());
+            for (int32_t i = 0; i < Count; ++i)
+                Items[size_t(i)]->SaveToStream(objects);
+            objects.U8(0);
+        } catch (...) {
+            painter.join();
+            throw;
+        }
+        painter.join();
+        if (thumbError)
+            std::rethrow_exception(thumbError);
+        if (thumb.BmpSize() != thumbBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
+            throw Error(SystemError("Cannot write file", fileName));
+        ByteWriter head(file.get());
+        WriteHeader(head);
+        head.U32(uint32_t(thumbBytes + 4));
+        thumb.WriteBmp(head);
+        if (std::fflush(file.get()) != 0 || fdatasync(fileno(file.get())) != 0)
             throw Error(SystemError("Cannot write file", fileName));
         if (std::fclose(file.release()) != 0)
             throw Error(SystemError("Cannot write file", fileName));

@@ -103,17 +103,19 @@ void ForEachWord(Dib& dib, const Fn& fn)
 // Rotation.
 
 // Source columns [xBegin, xEnd) become destination rows [xBegin, xEnd).
-// Tiles of 32 x 32 pixels keep both sides in the first-level cache; tiles are
+// Tiles of 16 x 16 pixels keep both sides in the first-level cache; tiles are
 // grouped into blocks of 256 x 256 so that the pages a block touches (one per
-// row on either side) stay in the TLB, which matters more than the cache on
-// big pictures.
+// row on either side) stay in the TLB, which matters as much as the cache on
+// big pictures. Two destination rows are filled per pass, sharing the loads.
 constexpr int kRotateBlock = 256;
 
 template <int Bpp>
 void RotateBytes(const Dib& src, Dib& dst, int xBegin, int xEnd)
 {
-    constexpr int Tile = 32;
+    constexpr int Tile = 16;
     constexpr int Block = kRotateBlock;
+    // How far ahead, in tiles, destination lines are asked for.
+    constexpr int Ahead = 2;
     const int w = src.Width();
     const int h = src.Height();
     const uint8_t* srcBits = src.Bits();
@@ -124,38 +126,55 @@ void RotateBytes(const Dib& src, Dib& dst, int xBegin, int xEnd)
     auto srcRow = [&](int y) { return srcBits + size_t(h - 1 - y) * srcStride; };
     auto dstRow = [&](int x) { return dstBits + size_t(w - 1 - x) * dstStride; };
 
+    // With Bpp 3, pixels move as four bytes (eight for a pair): the extra
+    // bytes read belong to the next pixels or the row above (every row but
+    // the top one has one above it in memory), and the extra byte written is
+    // overwritten by the next pixel. The last pixel of a run, which may come
+    // from the top row, moves exactly.
     auto tile = [&](int x0, int x1, int y0, int y1) {
         const int n = y1 - y0;
         const uint8_t* rows[Tile];
         for (int k = 0; k < n; ++k)
             rows[k] = srcRow(y0 + k);
-        // The next tile down writes just left of this one: ask for those
-        // lines now so the stores below do not wait for them.
-        const bool prefetch = h - y1 >= Tile;
-        for (int x = x0; x < x1; ++x) {
-            // Source row y lands in column h - 1 - y: walk the tile's rows
-            // bottom to top so the destination is written left to right.
-            uint8_t* out = dstRow(x) + size_t(h - y1) * Bpp;
+        // Tiles further down write further left in the same rows: asking for
+        // those lines early keeps the stores from waiting for them.
+        const bool prefetch = h - y1 >= Ahead * Tile;
+        // Source row y lands in column h - 1 - y: the tile's rows are walked
+        // bottom to top so each destination row is written left to right.
+        const size_t first = size_t(h - y1) * Bpp;
+        int x = x0;
+        for (; x + 2 <= x1; x += 2) {
+            uint8_t* out = dstRow(x) + first;
+            uint8_t* out2 = out - dstStride; // row x + 1
             if (prefetch) {
-                __builtin_prefetch(out - Tile * Bpp, 1);
-                __builtin_prefetch(out - 1, 1);
+                __builtin_prefetch(out - Ahead * Tile * Bpp, 1);
+                __builtin_prefetch(out - (Ahead - 1) * Tile * Bpp - 1, 1);
+                __builtin_prefetch(out2 - Ahead * Tile * Bpp, 1);
+                __builtin_prefetch(out2 - (Ahead - 1) * Tile * Bpp - 1, 1);
             }
             const size_t at = size_t(x) * Bpp;
             if constexpr (Bpp == 3) {
-                // Four-byte moves: the extra byte read belongs to the next
-                // pixel or the row above (rows below the top one always have
-                // one), the extra byte written is overwritten by the next
-                // pixel. The last pixel is moved exactly.
-                for (int k = n - 1; k > 0; --k, out += 3) {
-                    uint32_t v;
-                    std::memcpy(&v, rows[k] + at, 4);
-                    std::memcpy(out, &v, 4);
+                for (int k = n - 1; k > 0; --k, out += 3, out2 += 3) {
+                    uint64_t v;
+                    std::memcpy(&v, rows[k] + at, 8);
+                    const auto a = uint32_t(v), b = uint32_t(v >> 24);
+                    std::memcpy(out, &a, 4);
+                    std::memcpy(out2, &b, 4);
                 }
                 std::memcpy(out, rows[0] + at, 3);
+                std::memcpy(out2, rows[0] + at + 3, 3);
             } else {
-                for (int k = n - 1; k >= 0; --k, out += Bpp)
+                for (int k = n - 1; k >= 0; --k, out += Bpp, out2 += Bpp) {
                     std::memcpy(out, rows[k] + at, Bpp);
+                    std::memcpy(out2, rows[k] + at + Bpp, Bpp);
+                }
             }
+        }
+        if (x < x1) {
+            uint8_t* out = dstRow(x) + first;
+            const size_t at = size_t(x) * Bpp;
+            for (int k = n - 1; k >= 0; --k, out += Bpp)
+                std::memcpy(out, rows[k] + at, Bpp);
         }
     };
 

@@ -272,7 +272,7 @@ public:
             break;
         case AxisMap::Box: {
             const int count = ym_.extra[size_t(i)];
-            if (count >= 3 && !columns_.empty()) {
+            if (count >= 2 && !columns_.empty()) {
                 // Sum the rows first: a byte-wise add over whole rows that the
                 // compiler vectorises; then one horizontal pass per output row.
                 const size_t len = columns_.size(), skip = size_t(xm_.minSrc) * source_.Bpp();
@@ -361,7 +361,8 @@ private:
     }
 
     // Divides the sums by their weights, rounding to nearest, as a multiply
-    // by ceil(2^64 / divisor) (exact for 32-bit sums).
+    // by a reciprocal: ceil(2^32 / divisor) for 32-bit sums, ceil(2^64 /
+    // divisor) for wide ones. Either is exact for flat colour.
     template <typename T>
     void Finish(const T* acc, uint32_t ysum, uint32_t* out)
     {
@@ -371,10 +372,15 @@ private:
         for (int x = 0; x < n_; ++x) {
             const uint64_t m = recip[x], h = half[x];
             const T* a = acc + 3 * x;
-            auto q = [m, h](uint64_t v) {
-                return m ? uint32_t((unsigned __int128)(v + h) * m >> 64) : uint32_t(v);
-            };
-            out[x] = q(a[0]) | (q(a[1]) << 8) | (q(a[2]) << 16) | Opaque;
+            if constexpr (sizeof(T) == 4) {
+                auto q = [m, h](uint64_t v) { return uint32_t(((v + h) * m) >> 32); };
+                out[x] = q(a[0]) | (q(a[1]) << 8) | (q(a[2]) << 16) | Opaque;
+            } else {
+                auto q = [m, h](uint64_t v) {
+                    return m ? uint32_t((unsigned __int128)(v + h) * m >> 64) : uint32_t(v);
+                };
+                out[x] = q(a[0]) | (q(a[1]) << 8) | (q(a[2]) << 16) | Opaque;
+            }
         }
     }
 
@@ -399,7 +405,10 @@ private:
         r.half.resize(size_t(n_));
         for (int x = 0; x < n_; ++x) {
             const uint64_t div = uint64_t(xm_.Sum(size_t(x))) * ysum;
-            r.recip[size_t(x)] = div == 1 ? 0 : ~uint64_t(0) / div + 1;
+            if (wide_)
+                r.recip[size_t(x)] = div == 1 ? 0 : ~uint64_t(0) / div + 1;
+            else
+                r.recip[size_t(x)] = ((uint64_t(1) << 32) + div - 1) / div;
             r.half[size_t(x)] = div / 2;
         }
         return r;
