@@ -1,0 +1,408 @@
+#include "tools/CardTool.h"
+
+#include "tools/CardBuilder.h"
+#include "tools/CardInfo.h"
+
+#include "codecs/TPMultiImage.h"
+#include "document/ObjManager.h"
+#include "platform/Dib.h"
+#include "platform/Error.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/SmallFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <span>
+
+#include <nlohmann/json.hpp>
+
+namespace morvaine {
+
+namespace {
+
+constexpr const char* ToolHelp = R"(Usage: morvaine-card COMMAND [ARGUMENTS]
+
+Makes and inspects Morvaine card files (.ziv) without a display.
+
+Commands:
+  info CARD                       print the card's size, thumbnail and objects as JSON
+  render CARD OUT [--dpi N] [--quality Q]
+                                  draw the card into a .bmp, .png or .jpg picture
+  thumbnail CARD OUT              write the thumbnail stored in the card (.bmp or .png)
+  build SPEC.json OUT.ziv         make a card from a JSON description
+
+Run "morvaine-card COMMAND --help" for the details of one command.
+
+Exit status: 0 success; 1 a card file cannot be read or is not a card file, or
+an output file cannot be written; 2 bad arguments or a bad JSON description.
+)";
+
+constexpr const char* InfoHelp = R"(Usage: morvaine-card info CARD
+
+Prints one JSON object on standard output:
+  {"width":W,"height":H,"thumbnail":[TW,TH],"objects":[...]}
+Sizes and positions are card units (tenths of a millimetre); the objects run
+from the background (index 0) upwards, each one of
+  {"kind":"image","left":L,"top":T,"width":W,"height":H,
+   "picture":[PW,PH,BITS],"mask":null or [MW,MH]}
+  {"kind":"text","left":L,"top":T,"width":W,"height":H,"lines":["..."],
+   "font":{"name":"...","size":S,"style":B,"color":C},"arrangement":A}
+style: 1 bold, 2 italic, 4 underline, 8 strike-out; color: 0x00BBGGRR as an
+integer; arrangement: 0 left, 1 center, 2 right, 3 vertical.
+)";
+
+constexpr const char* RenderHelp = R"(Usage: morvaine-card render CARD OUT [--dpi N] [--quality Q]
+
+Draws the whole card into a picture of trunc(width / 254 x N) by
+trunc(height / 254 x N) pixels, on white, and writes it by OUT's extension:
+  .bmp          24-bit BMP whose resolution says N pixels per inch
+  .png          PNG
+  .jpg, .jpeg   JPEG of quality Q
+Options:
+  --dpi N       pixels per inch, 1 to 2400 (default 150); no side may exceed 32768 pixels
+  --quality Q   JPEG quality, 1 to 100 (default 90)
+)";
+
+constexpr const char* ThumbnailHelp = R"(Usage: morvaine-card thumbnail CARD OUT
+
+Writes the thumbnail stored in the card file (150 pixels on the longer side)
+as OUT, a .bmp or .png file.
+)";
+
+constexpr const char* BuildHelp = R"(Usage: morvaine-card build SPEC.json OUT.ziv
+
+Makes a card from a JSON description and saves it as OUT.ziv:
+  {"width":W, "height":H,
+   "background": {"picture":"file"} or {"color":"#RRGGBB"},
+   "objects": [OBJECT, ...]}
+Sizes and positions are card units (tenths of a millimetre). With a picture
+background the card takes the picture's physical size unless width or height
+is given; with a colour both are required. OBJECT is a picture
+  {"image":"file", "mask":"file", "left":L, "top":T, "width":W, "height":H}
+or a text
+  {"text":["line", ...],
+   "font":{"name":"Arial", "size":12, "bold":false, "italic":false,
+           "underline":false, "strikeout":false, "color":"#000000"},
+   "arrangement":"left" | "center" | "right" | "vertical",
+   "left":L, "top":T, "width":W, "height":H}
+Only "image" or "text" is required. A picture's width and height default to
+its physical size (BMP resolution, or the file's own, else 300 pixels per
+inch); the mask's white pixels show the picture, the others let the card
+through (without "mask" the picture's transparency is used). A text with width
+and height gets the font size that fits it to that size; without them it
+keeps its font size and gets the size of its text. A font that is not
+installed here is kept by name with a warning: a card read on this machine
+shows such text in another font. Pictures may be BMP, JPEG,
+PNG, GIF, TIFF or WebP files; file names are relative to SPEC.json. At most
+255 objects. An error names the field at fault, e.g. objects[2].font.size.
+)";
+
+struct OptionSpec {
+    const char* name;
+    int lo;
+    int hi;
+    int fallback;
+};
+
+struct Command {
+    const char* name;
+    const char* help;
+    size_t positionals;
+    std::span<const OptionSpec> options;
+    int (*run)(class Session& session, const std::vector<std::string>& files,
+               const std::map<std::string, int>& options);
+};
+
+// Ends a command with an exit status; an empty message was already shown.
+struct Failure {
+    int code;
+    std::string message;
+};
+
+// Routes the core's error display to stderr for one run and counts what it
+// showed, since some core calls report failure only through their result.
+class Session {
+  public:
+    Session(std::ostream& out, std::ostream& err) : out(out), err(err)
+    {
+        previous_ = SetErrorHandler([this](const std::string& message) {
+            this->err << "morvaine-card: " << message << '\n';
+            ++shown;
+        });
+    }
+    ~Session() { SetErrorHandler(std::move(previous_)); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    std::ostream& out;
+    std::ostream& err;
+    int shown = 0;
+
+  private:
+    ErrorHandler previous_;
+};
+
+enum class OutputFormat { Bmp, Png, Jpeg };
+
+std::optional<OutputFormat> FormatOf(const std::string& path)
+{
+    std::string ext = std::filesystem::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".bmp")
+        return OutputFormat::Bmp;
+    if (ext == ".png")
+        return OutputFormat::Png;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return OutputFormat::Jpeg;
+    return std::nullopt;
+}
+
+void WritePicture(Dib picture, const std::string& path, OutputFormat format, int quality)
+{
+    if (format == OutputFormat::Bmp) {
+        picture.SaveToFile(path);
+        return;
+    }
+    TPMultiImage writer;
+    writer.SetPicture(std::move(picture));
+    if (format == OutputFormat::Png) {
+        writer.SaveAsPng(path);
+    } else {
+        writer.JpegQuality = quality;
+        writer.JpegSmoothing = 0;
+        writer.SaveAsJpeg(path);
+    }
+}
+
+void LoadCard(Session& session, const std::string& path, ObjManager& card)
+{
+    const int before = session.shown;
+    if (!card.LoadFromFile(path))
+        throw Failure{ExitCardError, session.shown == before ? path + ": not a card file" : ""};
+}
+
+Dib ReadThumbnail(Session& session, const std::string& path)
+{
+    Dib thumbnail;
+    Point size;
+    const int before = session.shown;
+    if (!ReadCardPreview(path, thumbnail, size))
+        throw Failure{ExitCardError, session.shown == before ? path + ": not a card file" : ""};
+    return thumbnail;
+}
+
+int RunInfo(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>&)
+{
+    ObjManager card;
+    LoadCard(session, files[0], card);
+    const Dib thumbnail = ReadThumbnail(session, files[0]);
+    // Card texts are untrusted bytes: invalid UTF-8 must not stop the output.
+    session.out << DescribeCard(card, {thumbnail.Width(), thumbnail.Height()})
+                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                << '\n';
+    return ExitOk;
+}
+
+int RunRender(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>& options)
+{
+    const std::string& cardFile = files[0];
+    const std::string& outFile = files[1];
+    const int dpi = options.at("--dpi");
+    const std::optional<OutputFormat> format = FormatOf(outFile);
+    if (!format)
+        throw Failure{ExitUsage, outFile + ": the picture type is taken from the extension: .bmp, .png, .jpg or .jpeg"};
+
+    ObjManager card;
+    LoadCard(session, cardFile, card);
+    if (card.CardWidth() <= 0 || card.CardHeight() <= 0)
+        throw Failure{ExitCardError, cardFile + ": the card has no area (" + std::to_string(card.CardWidth()) + " x " +
+                                         std::to_string(card.CardHeight()) + ")"};
+    const int64_t w = RenderPixels(card.CardWidth(), dpi), h = RenderPixels(card.CardHeight(), dpi);
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (w < 1 || h < 1)
+        throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + "; raise --dpi"};
+    if (w > Dib::MaxSide || h > Dib::MaxSide)
+        throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + ", more than " +
+                                     std::to_string(Dib::MaxSide) + " on a side; lower --dpi"};
+
+    Dib bitmap(int(w), int(h), 32);
+    std::fill(bitmap.Bits(), bitmap.Bits() + bitmap.ImageSize(), 0xFF);
+    card.RenderToBitmap(bitmap);
+    Dib picture = bitmap.To24Bit();
+    bitmap = Dib();
+    picture.XPelsPerMeter = picture.YPelsPerMeter = int32_t(int64_t(dpi) * 10000 / 254);
+    WritePicture(std::move(picture), outFile, *format, options.at("--quality"));
+    return ExitOk;
+}
+
+int RunThumbnail(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>&)
+{
+    const std::optional<OutputFormat> format = FormatOf(files[1]);
+    if (!format || *format == OutputFormat::Jpeg)
+        throw Failure{ExitUsage, files[1] + ": the picture type is taken from the extension: .bmp or .png"};
+    WritePicture(ReadThumbnail(session, files[0]), files[1], *format, 0);
+    return ExitOk;
+}
+
+int RunBuild(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>&)
+{
+    const std::string& specFile = files[0];
+    std::optional<std::string> text;
+    try {
+        text = ReadSmallFile(specFile, size_t(64) << 20);
+    } catch (const Error& e) {
+        throw Failure{ExitUsage, e.what()};
+    }
+    if (!text)
+        throw Failure{ExitUsage, specFile + ": no such file"};
+    nlohmann::json description;
+    try {
+        description = nlohmann::json::parse(*text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // Drop the library's "[json.exception.parse_error.101] " tag.
+        std::string what = e.what();
+        if (const size_t tag = what.find("] "); tag != std::string::npos)
+            what.erase(0, tag + 2);
+        throw Failure{ExitUsage, specFile + ": " + what};
+    }
+    ObjManager card;
+    std::vector<std::string> warnings;
+    try {
+        BuildCard(description, std::filesystem::path(specFile).parent_path(), card, &warnings);
+    } catch (const Error& e) {
+        throw Failure{ExitUsage, specFile + ": " + e.what()};
+    }
+    for (const std::string& w : warnings)
+        session.err << "morvaine-card: warning: " << specFile << ": " << w << '\n';
+    if (!card.SaveToFile(files[1]))
+        throw Failure{ExitCardError, ""};
+    return ExitOk;
+}
+
+constexpr OptionSpec RenderOptions[] = {{"--dpi", 1, 2400, 150}, {"--quality", 1, 100, 90}};
+
+constexpr Command Commands[] = {
+    {"info", InfoHelp, 1, {}, RunInfo},
+    {"render", RenderHelp, 2, RenderOptions, RunRender},
+    {"thumbnail", ThumbnailHelp, 2, {}, RunThumbnail},
+    {"build", BuildHelp, 2, {}, RunBuild},
+};
+
+std::string UsageHint(const char* command)
+{
+    return std::string("\nRun \"morvaine-card ") + command + " --help\" for its usage.";
+}
+
+int ParseOptionValue(const OptionSpec& spec, const std::string& text, const char* command)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value < spec.lo || value > spec.hi)
+        throw Failure{ExitUsage, std::string(spec.name) + ": expected a whole number from " + std::to_string(spec.lo) +
+                                     " to " + std::to_string(spec.hi) + ", got \"" + text + "\"" + UsageHint(command)};
+    return value;
+}
+
+int RunCommand(Session& session, const Command& command, std::span<const std::string> args)
+{
+    for (const std::string& a : args) {
+        if (a == "--")
+            break;
+        if (a == "--help" || a == "-h") {
+            session.out << command.help;
+            return ExitOk;
+        }
+    }
+    std::vector<std::string> files;
+    std::map<std::string, int> options;
+    for (const OptionSpec& spec : command.options)
+        options[spec.name] = spec.fallback;
+    bool onlyFiles = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyFiles || a.size() < 2 || a[0] != '-') {
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const auto spec = std::find_if(command.options.begin(), command.options.end(),
+                                       [&](const OptionSpec& s) { return name == s.name; });
+        if (spec == command.options.end())
+            throw Failure{ExitUsage, std::string(command.name) + ": unknown option " + name + UsageHint(command.name)};
+        std::string value;
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw Failure{ExitUsage, name + ": needs a value" + UsageHint(command.name)};
+        }
+        options[name] = ParseOptionValue(*spec, value, command.name);
+    }
+    if (files.size() != command.positionals)
+        throw Failure{ExitUsage, std::string(command.name) + ": expected " + std::to_string(command.positionals) +
+                                     " file name" + (command.positionals == 1 ? "" : "s") + ", got " +
+                                     std::to_string(files.size()) + UsageHint(command.name)};
+    for (const std::string& f : files)
+        if (f.empty())
+            throw Failure{ExitUsage, std::string(command.name) + ": empty file name" + UsageHint(command.name)};
+    return command.run(session, files, options);
+}
+
+} // namespace
+
+int64_t RenderPixels(int32_t cardUnits, int dpi)
+{
+    return int64_t(cardUnits) * dpi / 254;
+}
+
+int RunCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Session session(out, err);
+    try {
+        if (args.empty()) {
+            err << ToolHelp;
+            return ExitUsage;
+        }
+        const std::string& name = args[0];
+        if (name == "--help" || name == "-h" || name == "help") {
+            if (name == "help" && args.size() > 1) {
+                for (const Command& c : Commands)
+                    if (args[1] == c.name) {
+                        out << c.help;
+                        return ExitOk;
+                    }
+                throw Failure{ExitUsage, "unknown command \"" + args[1] + "\"; run \"morvaine-card --help\""};
+            }
+            out << ToolHelp;
+            return ExitOk;
+        }
+        for (const Command& c : Commands)
+            if (name == c.name)
+                return RunCommand(session, c, std::span(args).subspan(1));
+        throw Failure{ExitUsage, "unknown command \"" + name + "\"; run \"morvaine-card --help\""};
+    } catch (const Failure& f) {
+        if (!f.message.empty())
+            err << "morvaine-card: " << f.message << '\n';
+        return f.code;
+    } catch (const std::bad_alloc&) {
+        err << "morvaine-card: out of memory\n";
+        return ExitCardError;
+    } catch (const std::exception& e) {
+        err << "morvaine-card: " << e.what() << '\n';
+        return ExitCardError;
+    }
+}
+
+} // namespace morvaine
