@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace morvaine {
 
 namespace {
@@ -191,20 +195,24 @@ void RotateBytes(const Dib& src, Dib& dst, int xBegin, int xEnd)
 
 // Pictures of fewer than 8 bits: the result starts zeroed and each pixel's
 // bits are OR-ed into place.
+template <int Bits>
 void RotateSubByte(const Dib& src, Dib& dst, int xBegin, int xEnd)
 {
-    const int bits = src.BitCount();
-    const int perByte = 8 / bits;
-    const int mask = (1 << bits) - 1;
+    constexpr int PerByte = 8 / Bits;
+    constexpr unsigned Mask = (1u << Bits) - 1;
+    const int w = src.Width();
     const int h = src.Height();
+    uint8_t* dstBits = dst.Bits();
+    const size_t dstStride = size_t(dst.Stride());
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = src.Row(y);
         const int col = h - 1 - y;
-        const int outByte = col / perByte;
-        const int outShift = 8 - bits * (col % perByte + 1);
-        for (int x = xBegin; x < xEnd; ++x) {
-            const int v = (in[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask;
-            dst.Row(x)[outByte] |= uint8_t(v << outShift);
+        // Destination row x, top-down, is memory row w - 1 - x.
+        uint8_t* out = dstBits + size_t(w - 1 - xBegin) * dstStride + col / PerByte;
+        const int outShift = 8 - Bits * (col % PerByte + 1);
+        for (int x = xBegin; x < xEnd; ++x, out -= dstStride) {
+            const unsigned v = (in[x / PerByte] >> (8 - Bits * (x % PerByte + 1))) & Mask;
+            *out |= uint8_t(v << outShift);
         }
     }
 }
@@ -219,7 +227,8 @@ void RotateInto(const Dib& src, Dib& dst)
         case 16: RotateBytes<2>(src, dst, begin, end); break;
         case 24: RotateBytes<3>(src, dst, begin, end); break;
         case 32: RotateBytes<4>(src, dst, begin, end); break;
-        default: RotateSubByte(src, dst, begin, end); break;
+        case 4: RotateSubByte<4>(src, dst, begin, end); break;
+        default: RotateSubByte<1>(src, dst, begin, end); break;
         }
     });
 }
@@ -367,7 +376,8 @@ struct HsvAdjustment {
 // those formulas. q or t is the exact quotient, rounded down, which is what
 // the formula gives unless the quotient is a whole number: then rounding may
 // land just below it, and the formula itself is used. With v, s or the weight
-// zero the formula is exact too.
+// zero the formula is exact too. (Checked against the plain formulas for every
+// 24-bit colour.)
 struct HsvRowKernel {
     const HsvTables* tab;
     const HsvAdjustment* adj;
@@ -408,9 +418,8 @@ struct HsvRowKernel {
 };
 
 template <int Step>
-void AdjustHsvPixels(Dib& dib, const HsvAdjustment& adj)
+void AdjustHsvPixels(Dib& dib, const HsvRowKernel& kernel)
 {
-    const HsvRowKernel kernel{&Tables(), &adj};
     const int w = dib.Width();
     const int h = dib.Height();
     ForChunks(h, kRowGrain, dib.ImageSize(), [&dib, kernel, w, h](int begin, int end) {
@@ -429,14 +438,14 @@ void AdjustRgb(const HsvAdjustment& adj, int& r, int& g, int& b)
 
 // ---------------------------------------------------------------------------
 
-// Replaces each colour byte of a row by its table entry; the fourth byte of
-// 32-bit pixels stays.
+// Replaces each colour byte of `bytes` bytes of pixels by its table entry;
+// the fourth byte of 32-bit pixels stays.
 template <int Step>
-void MapRow(uint8_t* p, size_t count, const uint8_t* table)
+void MapRow(uint8_t* p, size_t bytes, const uint8_t* table)
 {
     if constexpr (Step == 3) {
         // All three components share the table: a plain byte map.
-        const size_t n = count * 3;
+        const size_t n = bytes;
         size_t i = 0;
         for (; i + 4 <= n; i += 4) {
             const uint8_t a = table[p[i]], b = table[p[i + 1]], c = table[p[i + 2]], d = table[p[i + 3]];
@@ -445,21 +454,66 @@ void MapRow(uint8_t* p, size_t count, const uint8_t* table)
         for (; i < n; ++i)
             p[i] = table[p[i]];
     } else {
-        for (size_t x = 0; x < count; ++x, p += 4) {
+        for (size_t x = 0; x < bytes; x += 4, p += 4) {
             const uint8_t a = table[p[0]], b = table[p[1]], c = table[p[2]];
             p[0] = a, p[1] = b, p[2] = c;
         }
     }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MORVAINE_VBMI_MAP 1
+
+// Processors with byte permutes look up 64 bytes at once: the table sits in
+// four registers, two permutes cover its halves and the top bit of each byte
+// picks between them. Maps the leading whole 64-byte blocks of a row and
+// returns how many bytes it did; the rest goes through MapRow.
+template <int Step>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) size_t MapRowVbmi(uint8_t* p, size_t bytes, const uint8_t* table)
+{
+    const __m512i t0 = _mm512_loadu_si512(table);
+    const __m512i t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128);
+    const __m512i t3 = _mm512_loadu_si512(table + 192);
+    // 32-bit pixels: every fourth byte keeps its value.
+    const __mmask64 colour = Step == 4 ? __mmask64(0x7777777777777777ull) : ~__mmask64(0);
+    const size_t blocks = bytes / 64;
+    for (size_t i = 0; i < blocks; ++i, p += 64) {
+        const __m512i x = _mm512_loadu_si512(p);
+        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+        const __m512i mapped = _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+        _mm512_storeu_si512(p, _mm512_mask_blend_epi8(colour, x, mapped));
+    }
+    return blocks * 64;
+}
+
+bool HaveVbmi()
+{
+    static const bool have = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return have;
+}
+#endif
+
 template <int Step>
 void MapBytes(Dib& dib, const uint8_t* table)
 {
     const int h = dib.Height();
-    const size_t w = size_t(dib.Width());
-    ForChunks(h, kRowGrain, dib.ImageSize(), [&dib, table, w, h](int begin, int end) {
-        for (int y = h - 1 - begin; y >= h - end; --y)
-            MapRow<Step>(dib.Row(y), w, table);
+    const size_t rowBytes = size_t(dib.Width()) * Step;
+    bool vbmi = false;
+#ifdef MORVAINE_VBMI_MAP
+    vbmi = HaveVbmi();
+#endif
+    ForChunks(h, kRowGrain, dib.ImageSize(), [&dib, table, rowBytes, h, vbmi](int begin, int end) {
+        for (int y = h - 1 - begin; y >= h - end; --y) {
+            uint8_t* row = dib.Row(y);
+            size_t done = 0;
+#ifdef MORVAINE_VBMI_MAP
+            if (vbmi)
+                done = MapRowVbmi<Step>(row, rowBytes, table);
+#endif
+            MapRow<Step>(row + done, rowBytes - done, table);
+        }
     });
 }
 
@@ -470,7 +524,12 @@ void Rotate90(Dib& dib)
     ReportingErrors([&] {
         if (dib.Empty())
             return;
-        Dib result(dib.Height(), dib.Width(), dib.BitCount(), dib.Palette());
+        // Palette pictures keep their colour table, entry count included;
+        // deeper ones come out without one. Whole-byte pixels are all written
+        // by the rotation, so their buffer need not be cleared first.
+        Dib result = dib.BitCount() >= 8 ? Dib::Uninitialized(dib.Height(), dib.Width(), dib.BitCount())
+                                         : Dib(dib.Height(), dib.Width(), dib.BitCount());
+        result.Palette() = dib.BitCount() <= 8 ? dib.Palette() : std::vector<RgbQuad>{};
         if (dib.Compression() == BI_BITFIELDS) {
             const auto& m = dib.Masks();
             result.SetMasks(m[0], m[1], m[2]);
@@ -511,25 +570,30 @@ void AdjustHSV(Dib& dib, int hueShift, int saturation, int value)
 {
     ReportingErrors([&] {
         const PixelFormat format = dib.Format();
+        if (format == PixelFormat::Empty || format == PixelFormat::Custom)
+            return;
         const HsvAdjustment adj(hueShift, saturation, value);
-        auto adjustRgb = [&](int& r, int& g, int& b) { AdjustRgb(adj, r, g, b); };
-        switch (format) {
-        case PixelFormat::Bits1:
-        case PixelFormat::Bits4:
-        case PixelFormat::Bits8: {
+        if (format == PixelFormat::Bits1 || format == PixelFormat::Bits4 || format == PixelFormat::Bits8) {
             std::vector<RgbQuad> entries = dib.Palette();
             for (auto& e : entries) {
                 int r = e.Red, g = e.Green, b = e.Blue;
-                adjustRgb(r, g, b);
+                AdjustRgb(adj, r, g, b);
                 e = {uint8_t(b), uint8_t(g), uint8_t(r), e.Reserved};
             }
             WritePalette(dib, int(entries.size()), entries.data());
-            break;
+            return;
         }
+        const HsvRowKernel kernel{&Tables(), &adj};
+        auto adjustRgb = [&kernel](int& r, int& g, int& b) {
+            uint8_t px[3] = {uint8_t(b), uint8_t(g), uint8_t(r)};
+            kernel.Run<3>(px, 1);
+            b = px[0], g = px[1], r = px[2];
+        };
+        switch (format) {
         case PixelFormat::Bits15: ForEachWord<Pack555>(dib, adjustRgb); break;
         case PixelFormat::Bits16: ForEachWord<Pack565>(dib, adjustRgb); break;
-        case PixelFormat::Bits24: AdjustHsvPixels<3>(dib, adj); break;
-        case PixelFormat::Bits32: AdjustHsvPixels<4>(dib, adj); break;
+        case PixelFormat::Bits24: AdjustHsvPixels<3>(dib, kernel); break;
+        case PixelFormat::Bits32: AdjustHsvPixels<4>(dib, kernel); break;
         default: break;
         }
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,9 +29,18 @@ void ParallelRows(int count, bool parallel, const std::function<void(int begin, 
     };
     std::vector<std::thread> threads;
     threads.reserve(size_t(bands - 1));
-    for (int b = 1; b < bands; ++b)
-        threads.emplace_back(band, b);
+    // A band whose thread cannot be started runs here instead.
+    std::vector<int> leftover;
+    for (int b = 1; b < bands; ++b) {
+        try {
+            threads.emplace_back(band, b);
+        } catch (const std::system_error&) {
+            leftover.push_back(b);
+        }
+    }
     band(0);
+    for (int b : leftover)
+        band(b);
     for (auto& t : threads)
         t.join();
     for (auto& e : errors)

@@ -97,7 +97,7 @@ Dib Solid24(std::initializer_list<ColorRef> colors)
 TEST(Rotate90, ThreeByTwoTurnsClockwise)
 {
     const ColorRef a = 0x010101, b = 0x020202, c = 0x030303, d = 0x040404, e = 0x050505, f = 0x060606;
-    Dib pic(3, 2, 24);
+    Dib pic(3, 2, 24, {RgbQuad{1, 2, 3, 0}}); // a true-colour table is not carried over
     const ColorRef src[2][3] = {{a, b, c}, {d, e, f}};
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
@@ -108,6 +108,7 @@ TEST(Rotate90, ThreeByTwoTurnsClockwise)
 
     ASSERT_EQ(pic.Width(), 2);
     ASSERT_EQ(pic.Height(), 3);
+    EXPECT_TRUE(pic.Palette().empty());
     const ColorRef want[3][2] = {{d, a}, {e, b}, {f, c}};
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x)
@@ -169,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RotateCase{"Bytes", 8, {}, 5, 3}, RotateCase{"Rgb555", 16, {}, 9, 4},
                       RotateCase{"Rgb565", 16, {0xF800, 0x07E0, 0x001F}, 5, 7},
                       RotateCase{"Custom16", 16, {0x0F00, 0x00F0, 0x000F}, 6, 3},
-                      RotateCase{"Rgb24", 24, {}, 7, 5}, RotateCase{"Rgb32", 32, {}, 5, 6},
+                      RotateCase{"Rgb24", 24, {}, 7, 5}, RotateCase{"Rgb24Unpadded", 24, {}, 12, 8},
+                      RotateCase{"Rgb32", 32, {}, 5, 6},
                       RotateCase{"Custom32", 32, {0x3FF00000, 0x000FFC00, 0x000003FF}, 4, 9},
                       // Larger than a tile and large enough to be split across threads.
                       RotateCase{"Rgb24Tiled", 24, {}, 701, 523}, RotateCase{"Bytes8Tiled", 8, {}, 1283, 1001},
