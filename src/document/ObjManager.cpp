@@ -504,8 +504,17 @@ bool ObjManager::SaveToFile(const std::string& fileName)
             if (std::fseek(file.get(), long(HeaderSize + 4 + thumbBytes), SEEK_SET) != 0)
                 throw Error(SystemError("Cannot write file", fileName));
             ByteWriter objects(file.get());
-            for (int32_t i = 0; i < Count; ++i)
+            // Start writing big pictures out to disk while the rest is still
+            // being produced, so the final flush waits for little.
+            off_t started = 0;
+            for (int32_t i = 0; i < Count; ++i) {
                 Items[size_t(i)]->SaveToStream(objects);
+                const off_t end = off_t(HeaderSize + 4 + thumbBytes + objects.Written());
+                if (end - started >= (off_t(8) << 20) && std::fflush(file.get()) == 0) {
+                    sync_file_range(fileno(file.get()), started, end - started, SYNC_FILE_RANGE_WRITE);
+                    started = end;
+                }
+            }
             objects.U8(0);
         } catch (...) {
             painter.join();
