@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/SmallFile.h"
+#include "platform/TextUtil.h"
 
 #include <string_view>
 #include <utility>
@@ -9,22 +10,6 @@
 namespace morvaine {
 
 namespace {
-
-constexpr std::string_view Blanks = " \t\r\v\f";
-
-bool IsBlank(char c)
-{
-    return Blanks.find(c) != std::string_view::npos;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    size_t first = s.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = s.find_last_not_of(Blanks);
-    return s.substr(first, last - first + 1);
-}
 
 bool SameName(std::string_view a, std::string_view b)
 {

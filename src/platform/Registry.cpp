@@ -3,6 +3,7 @@
 #include "platform/ConfigFolder.h"
 #include "platform/Error.h"
 #include "platform/SmallFile.h"
+#include "platform/TextUtil.h"
 
 #include <cstdlib>
 #include <optional>
@@ -11,17 +12,6 @@
 namespace morvaine {
 
 namespace {
-
-constexpr std::string_view Blanks = " \t\r\v\f";
-
-std::string_view Trim(std::string_view s)
-{
-    size_t first = s.find_first_not_of(Blanks);
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = s.find_last_not_of(Blanks);
-    return s.substr(first, last - first + 1);
-}
 
 std::string Fold(std::string_view s)
 {
