@@ -18,6 +18,9 @@ public:
     Point DeviceExtent{1, 1};
     Point CardOrigin{0, 0};
     Point CardExtent{1, 1};
+    // Screen views set this: image objects then keep their stretched pictures
+    // between paints. Off for one-off renderings (thumbnails, printing).
+    bool CacheScaled = false;
 
     // Products are formed in 64 bits so high zoom and printer resolutions do
     // not wrap; results equal the 32-bit ones wherever those do not overflow.

@@ -17,12 +17,84 @@ void ImageObject::Draw(CardView& view) const
     const Point p1 = view.CardToDevice(Left, Top);
     const Point p2 = view.CardToDevice(Left + Width, Top + Height);
     const Rect dest{p1.x, p1.y, p2.x, p2.y};
+    if (view.CacheScaled && DrawScaled(*view.canvas, dest))
+        return;
     // Pictures are averaged when shrunk and interpolated when enlarged; the
     // mask stays at whole pixels so it selects exactly picture or card.
     if (Mask.Empty())
         view.canvas->StretchBlt(dest, Picture, Rop::SrcCopy, StretchMode::Smooth);
     else
         view.canvas->MaskedStretchBlt(dest, Picture, StretchMode::Smooth, Mask, StretchMode::ColorOnColor);
+}
+
+bool ImageObject::DrawScaled(Canvas& canvas, const Rect& dest) const
+{
+    if (int64_t(dest.Right) - dest.Left > Dib::MaxSide * 16 || int64_t(dest.Bottom) - dest.Top > Dib::MaxSide * 16 ||
+        dest.IsEmpty())
+        return false;
+    const Rect vis = dest.Intersect(canvas.ClipRect());
+    if (vis.IsEmpty())
+        return true;
+    const Rect want{vis.Left - dest.Left, vis.Top - dest.Top, vis.Right - dest.Left, vis.Bottom - dest.Top};
+    const uint64_t pictureGen = Picture.Generation(), maskGen = Mask.Generation();
+    Scaled* c = scaled_.p.get();
+    const bool hit = c && c->picture == pictureGen && c->mask == maskGen && c->destWidth == dest.Width() &&
+                     c->destHeight == dest.Height() && c->area.Intersect(want) == want;
+    if (!hit) {
+        // Take all the surface shows of the destination, not just this clip:
+        // later small repaints of the same view then find it.
+        const Rect shown = dest.Intersect(Rect{0, 0, canvas.Width(), canvas.Height()});
+        if (shown.IsEmpty())
+            return false;
+        if (!c) {
+            scaled_.p = std::make_unique<Scaled>();
+            c = scaled_.p.get();
+        }
+        c->picture = c->mask = 0;
+        c->area = {shown.Left - dest.Left, shown.Top - dest.Top, shown.Right - dest.Left, shown.Bottom - dest.Top};
+        // The whole destination placed so that the kept area lands at (0, 0);
+        // stretches depend only on the destination size, not its position.
+        const Rect at{-c->area.Left, -c->area.Top, dest.Width() - c->area.Left, dest.Height() - c->area.Top};
+        if (c->pixels.Width() != c->area.Width() || c->pixels.Height() != c->area.Height())
+            c->pixels = Dib::Uninitialized(c->area.Width(), c->area.Height(), 32);
+        Canvas(c->pixels).StretchBlt(at, Picture, Rop::SrcCopy, StretchMode::Smooth);
+        if (Mask.Empty()) {
+            c->maskPixels = Dib();
+        } else {
+            // As the masked blit draws a mask: a 1-bit one with its two entries exchanged.
+            std::vector<RgbQuad> swapped = Mask.Palette();
+            if (Mask.BitCount() == 1) {
+                swapped.resize(2);
+                std::swap(swapped[0], swapped[1]);
+            }
+            if (c->maskPixels.Width() != c->area.Width() || c->maskPixels.Height() != c->area.Height())
+                c->maskPixels = Dib::Uninitialized(c->area.Width(), c->area.Height(), 32);
+            Canvas(c->maskPixels)
+                .StretchBlt(at, Mask, Rop::SrcCopy, StretchMode::ColorOnColor,
+                            Mask.BitCount() == 1 ? &swapped : nullptr);
+        }
+        c->picture = pictureGen;
+        c->mask = maskGen;
+        c->destWidth = dest.Width();
+        c->destHeight = dest.Height();
+    }
+    // The kept pixels are the stretch's output: copy them (through the mask
+    // as the masked blit combines them).
+    const int sx = vis.Left - dest.Left - c->area.Left, sy = vis.Top - dest.Top - c->area.Top, n = vis.Width();
+    const Dib& pixels = c->pixels;
+    const Dib& mask = c->maskPixels;
+    for (int y = 0; y < vis.Height(); ++y) {
+        const auto* p = reinterpret_cast<const uint32_t*>(pixels.Row(sy + y)) + sx;
+        uint32_t* d = canvas.Scanline(vis.Top + y) + vis.Left;
+        if (mask.Empty()) {
+            std::memcpy(d, p, size_t(n) * 4);
+        } else {
+            const auto* m = reinterpret_cast<const uint32_t*>(mask.Row(sy + y)) + sx;
+            for (int x = 0; x < n; ++x)
+                d[x] = (((d[x] ^ p[x]) & m[x]) ^ p[x]) | 0xFF000000u;
+        }
+    }
+    return true;
 }
 
 std::unique_ptr<CardObject> ImageObject::Clone() const

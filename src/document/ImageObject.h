@@ -1,10 +1,14 @@
 #pragma once
 #include "document/CardObject.h"
 #include "platform/Dib.h"
+#include "platform/Geometry.h"
 
+#include <memory>
 #include <string>
 
 namespace morvaine {
+
+class Canvas;
 
 // A picture stretched to the object's rectangle, with an optional 1-bit mask:
 // white where the picture shows, black where the card shows through.
@@ -23,6 +27,31 @@ public:
     // Loads a BMP file and sizes the object from its physical size. False,
     // with nothing changed, when the file is not a usable BMP.
     bool LoadPicture(const std::string& fileName);
+
+private:
+    // What a screen view last stretched: the part of the destination the
+    // surface shows, kept while the picture, the mask and the destination
+    // size stay the same, so repaints do not scale the picture again.
+    struct Scaled {
+        uint64_t picture = 0, mask = 0; // content generations
+        int32_t destWidth = 0, destHeight = 0;
+        Rect area; // relative to the destination's top-left corner
+        Dib pixels, maskPixels; // 32-bit, as the stretch produced them
+    };
+    // Copies start without a cache.
+    struct ScaledSlot {
+        std::unique_ptr<Scaled> p;
+        ScaledSlot() = default;
+        ScaledSlot(const ScaledSlot&) {}
+        ScaledSlot& operator=(const ScaledSlot&)
+        {
+            p.reset();
+            return *this;
+        }
+    };
+    mutable ScaledSlot scaled_;
+
+    bool DrawScaled(Canvas& canvas, const Rect& dest) const;
 };
 
 } // namespace morvaine

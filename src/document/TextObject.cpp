@@ -64,12 +64,25 @@ void TextObject::Draw(CardView& view) const
         const int64_t bw = vertical ? lineHeight : w, bh = vertical ? w : lineHeight;
         if (x >= clip.Right || y >= clip.Bottom || x + bw <= clip.Left || y + bh <= clip.Top)
             continue;
-        // Scratch line: 8-bit coverage, the line drawn at (0, 0).
-        Dib scratch(w, lineHeight, 8);
-        engine.DrawText(scaled, line, scratch.Row(0), w, lineHeight, -ptrdiff_t(scratch.Stride()), 0, 0);
+        // Scratch: 8-bit coverage of only the part the clip shows (a line at
+        // high zoom is far wider than the screen). The line moves by whole
+        // pixels, so the part comes out as it would in the whole line.
+        const int64_t cl = std::max<int64_t>(x, clip.Left), ct = std::max<int64_t>(y, clip.Top);
+        const int64_t cr = std::min<int64_t>(x + bw, clip.Right), cb = std::min<int64_t>(y + bh, clip.Bottom);
+        // The same part of the line before a vertical one is turned clockwise.
+        int64_t sx0 = cl - x, sy0 = ct - y, sx1 = cr - x, sy1 = cb - y;
+        if (vertical) {
+            sx0 = ct - y;
+            sx1 = cb - y;
+            sy0 = lineHeight - (cr - x);
+            sy1 = lineHeight - (cl - x);
+        }
+        Dib scratch(int(sx1 - sx0), int(sy1 - sy0), 8);
+        engine.DrawText(scaled, line, scratch.Row(0), scratch.Width(), scratch.Height(),
+                        -ptrdiff_t(scratch.Stride()), int(-sx0), int(-sy0));
         if (vertical)
             Rotate90(scratch);
-        canvas.BlendCoverage(int(x), int(y), scratch, scaled.Color);
+        canvas.BlendCoverage(int(cl), int(ct), scratch, scaled.Color);
     }
 }
 

@@ -629,7 +629,22 @@ void Canvas::BlendCoverage(int x, int y, const uint8_t* coverage, int width, int
     for (int py = c.Top; py < c.Bottom; ++py) {
         const uint8_t* cov = coverage + (py - y) * stride + (c.Left - x);
         uint32_t* d = Scanline(py) + c.Left;
-        for (int px = 0; px < c.Width(); ++px) {
+        const int n = c.Width();
+        for (int px = 0; px < n; ++px) {
+            // Large text is mostly empty or solid: take those eight at a time.
+            if (px + 8 <= n) {
+                uint64_t run;
+                std::memcpy(&run, cov + px, 8);
+                if (run == 0) {
+                    px += 7;
+                    continue;
+                }
+                if (run == ~uint64_t(0)) {
+                    std::fill_n(d + px, 8, full);
+                    px += 7;
+                    continue;
+                }
+            }
             const uint32_t a = cov[px];
             if (a == 0)
                 continue;

@@ -147,6 +147,18 @@ void Dib::SetMasks(uint32_t red, uint32_t green, uint32_t blue)
         throw Error("Bit-field masks need 16 or 32 bits per pixel");
     masks_ = {red, green, blue};
     compression_ = BI_BITFIELDS;
+    content_.Touch();
+}
+
+uint64_t Dib::ContentId::Get() const
+{
+    static std::atomic<uint64_t> last{0};
+    uint64_t v = value.load(std::memory_order_relaxed);
+    if (v != 0)
+        return v;
+    const uint64_t fresh = last.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Another thread may have assigned one first; both then agree on it.
+    return value.compare_exchange_strong(v, fresh, std::memory_order_relaxed) ? fresh : v;
 }
 
 Dib Dib::FromBmp(std::span<const uint8_t> data)

@@ -3,6 +3,7 @@
 #include "platform/Geometry.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <cstdint>
@@ -91,7 +92,7 @@ public:
     const std::array<uint32_t, 3>& Masks() const { return masks_; }
     void SetMasks(uint32_t red, uint32_t green, uint32_t blue);
 
-    std::vector<RgbQuad>& Palette() { return palette_; }
+    std::vector<RgbQuad>& Palette() { content_.Touch(); return palette_; }
     const std::vector<RgbQuad>& Palette() const { return palette_; }
 
     int32_t XPelsPerMeter = 0;
@@ -101,10 +102,10 @@ public:
     int Stride() const { return stride_; }
     size_t ImageSize() const { return bits_.size(); }
     // Rows in BMP order (bottom row first).
-    uint8_t* Bits() { return bits_.data(); }
+    uint8_t* Bits() { content_.Touch(); return bits_.data(); }
     const uint8_t* Bits() const { return bits_.data(); }
     // Row y counted from the top.
-    uint8_t* Row(int y) { return bits_.data() + size_t(height_ - 1 - y) * stride_; }
+    uint8_t* Row(int y) { content_.Touch(); return bits_.data() + size_t(height_ - 1 - y) * stride_; }
     const uint8_t* Row(int y) const { return bits_.data() + size_t(height_ - 1 - y) * stride_; }
 
     // Colour of one pixel as 0x00BBGGRR (palette looked up, masks applied).
@@ -122,9 +123,40 @@ public:
     // Pixels equal to the background colour become white (1), all others black (0).
     Dib ToMonochrome(ColorRef background = 0xFFFFFF) const;
 
+    // Identifies the current content for caches of derived pictures: every
+    // non-const accessor (pixels, colour table, masks) gives a new value, and
+    // so does every copy or assignment. Writers must not keep a pointer from
+    // Bits() or Row() across a repaint, or a cache may miss the change.
+    uint64_t Generation() const { return content_.Get(); }
+
     friend bool operator==(const Dib&, const Dib&) = default;
 
 private:
+    // Never shared between two Dibs and ignored by comparisons. Assigned on
+    // first use so that marking a change is one relaxed store.
+    struct ContentId {
+        mutable std::atomic<uint64_t> value{0};
+        ContentId() = default;
+        ContentId(const ContentId&) noexcept {}
+        // A moved-from picture has lost its content too.
+        ContentId(ContentId&& from) noexcept { from.Touch(); }
+        ContentId& operator=(const ContentId&) noexcept
+        {
+            Touch();
+            return *this;
+        }
+        ContentId& operator=(ContentId&& from) noexcept
+        {
+            Touch();
+            from.Touch();
+            return *this;
+        }
+        void Touch() noexcept { value.store(0, std::memory_order_relaxed); }
+        uint64_t Get() const;
+        friend bool operator==(const ContentId&, const ContentId&) { return true; }
+    };
+    ContentId content_;
+
     int width_ = 0;
     int height_ = 0;
     int bitCount_ = 0;

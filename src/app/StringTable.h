@@ -1,0 +1,9 @@
+#pragma once
+#include <QString>
+
+namespace morvaine {
+
+// The program's numbered texts; an unknown number gives an empty text.
+QString LoadStr(int id);
+
+} // namespace morvaine

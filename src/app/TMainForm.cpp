@@ -1,0 +1,560 @@
+#include "app/TMainForm.h"
+
+#include "app/AppGlobals.h"
+#include "app/CanvasController.h"
+#include "app/Cursors.h"
+#include "app/StringTable.h"
+#include "app/TAboutBox.h"
+#include "app/TPaintBox.h"
+#include "mail/Dudodade.h"
+#include "platform/BusyCursor.h"
+#include "platform/Error.h"
+#include "platform/ErrorDisplay.h"
+#include "widgets/SvgArt.h"
+#include "widgets/TPictureButton.h"
+#include "widgets/TTexturedPanel.h"
+#include "widgets/TToolPanel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUrl>
+
+namespace morvaine {
+
+namespace {
+
+QString IconPath(const char* name)
+{
+    return QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name));
+}
+
+QIcon CommandIcon(const char* name)
+{
+    QIcon icon;
+    for (int size : {16, 24, 32}) {
+        const QImage image = RenderSvgImage(IconPath(name), QSize(size, size));
+        icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal);
+        icon.addPixmap(QPixmap::fromImage(DisabledLook(image)), QIcon::Disabled);
+    }
+    return icon;
+}
+
+QAction* AddCommand(QMenu* menu, const char* name, const QString& caption, const char* icon = nullptr,
+                    const QKeySequence& shortcut = {})
+{
+    auto* action = new QAction(caption, menu);
+    action->setObjectName(QLatin1String(name));
+    if (icon)
+        action->setIcon(CommandIcon(icon));
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
+    menu->addAction(action);
+    return action;
+}
+
+TPictureButton* AddButton(TToolPanel* panel, const char* name, const char* icon, const QString& hint)
+{
+    auto* button = new TPictureButton(IconPath(icon), hint, panel);
+    button->setObjectName(QLatin1String(name));
+    panel->AddWidget(button);
+    return button;
+}
+
+bool IsEnabled(QObject* o)
+{
+    if (auto* a = qobject_cast<QAction*>(o))
+        return a->isEnabled();
+    return static_cast<QWidget*>(o)->isEnabled();
+}
+
+void SetEnabled(QObject* o, bool on)
+{
+    if (auto* a = qobject_cast<QAction*>(o))
+        a->setEnabled(on);
+    else
+        static_cast<QWidget*>(o)->setEnabled(on);
+}
+
+// The panel texture, repeated into a larger tile so filling a big area
+// copies long runs of pixels.
+QImage PanelTexture()
+{
+    const QImage tile = RenderSvgImage(QStringLiteral(":/images/texture.svg"));
+    QImage texture(64, 64, QImage::Format_RGB32);
+    QPainter p(&texture);
+    p.drawTiledPixmap(texture.rect(), QPixmap::fromImage(tile));
+    return texture;
+}
+
+std::string LocalPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    InitResources();
+    setWindowTitle(AppTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/images/morvaine.svg")));
+    resize(618, 421 + menuBar()->sizeHint().height());
+
+    BuildMenus();
+    BuildEditPanel();
+    BuildToolPanels();
+
+    auto* client = new QWidget(this);
+    auto* grid = new QGridLayout(client);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    grid->addWidget(ToolPanel1, 0, 0, 1, 3);
+    grid->addWidget(ToolPanel2, 1, 0);
+    grid->addWidget(EditPanel, 1, 1);
+    grid->addWidget(ToolPanel3, 1, 2);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(1, 1);
+    setCentralWidget(client);
+
+    Controller = std::make_unique<CanvasController>(ObjMgr, View, EditPanel, PaintClient, HScrollBar, VScrollBar,
+                                                    RatioComboBox, PopupMenu1);
+    Controller->PixelsPerInch = logicalDpiX();
+    Controller->RefreshCommands = [this] { RefreshCommands(); };
+    Controller->TitleChanged = [this] {
+        TitleDirty = true;
+        UpdateCaption();
+    };
+    // A double click edits the object as its tool button would.
+    Controller->EditObject = [this](CardObject& o) {
+        if (o.Kind == KindText)
+            CmTextProperties->trigger();
+        else if (o.Kind == KindImage)
+            CmMask->trigger();
+    };
+
+    BindCommands();
+    FormCreate();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    // The controller goes before the card and the view it refers to.
+    Controller.reset();
+}
+
+void TMainForm::BuildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName("FileMenu");
+    CmInitial = AddCommand(file, "CmInitial", QStringLiteral("Initial (Hide)"));
+    CmInitial->setVisible(false);
+    CmNew = AddCommand(file, "CmNew", QStringLiteral("&New File..."), "new");
+    CmOpen = AddCommand(file, "CmOpen", QStringLiteral("&Open File..."), "open");
+    CmSave = AddCommand(file, "CmSave", QStringLiteral("&Save"), "save");
+    CmSaveAs = AddCommand(file, "CmSaveAs", QStringLiteral("Save &As..."));
+    file->addSeparator();
+    CmChangeFormSize = AddCommand(file, "CmChangeFormSize", QStringLiteral("&Layout setup (Size)..."), "layoutsize");
+    CmChangeFormBitmap =
+        AddCommand(file, "CmChangeFormBitmap", QStringLiteral("&Change Layout(Background)..."), "background");
+    file->addSeparator();
+    CmSelectTWAIN = AddCommand(file, "CmSelectTWAIN", QStringLiteral("Select &TWAIN Device..."), "twainselect");
+    CmPrint = AddCommand(file, "CmPrint", QStringLiteral("&Print..."), "print");
+    file->addSeparator();
+    CmSendMail = AddCommand(file, "CmSendMail", QStringLiteral("Send &E-Mail..."), "sendmail");
+    file->addSeparator();
+    CmExit = AddCommand(file, "CmExit", QStringLiteral("E&xit"));
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName("EditMenu");
+    CmUndo1 = AddCommand(edit, "CmUndo1", QStringLiteral("&Undo"), "undo", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    CmDelete1 = AddCommand(edit, "CmDelete1", QStringLiteral("D&elete"), "delete", QKeySequence(Qt::Key_Delete));
+    edit->addSeparator();
+    CmInsertTWAIN = AddCommand(edit, "CmInsertTWAIN", QStringLiteral("&Acquire Image File..."), "acquire");
+    CmInsertImage = AddCommand(edit, "CmInsertImage", QStringLiteral("Insert &Image File..."), "insertimage");
+    CmInsertText = AddCommand(edit, "CmInsertText", QStringLiteral("Insert Te&xt..."), "inserttext");
+    edit->addSeparator();
+    CmObjectUp1 = AddCommand(edit, "CmObjectUp1", QStringLiteral("Move Object to &Upward Level"), "up");
+    CmObjectDown1 = AddCommand(edit, "CmObjectDown1", QStringLiteral("Move Object to &Downward Level"), "down");
+    CmObjectTop1 = AddCommand(edit, "CmObjectTop1", QStringLiteral("Move Object to &Top Level"), "totop");
+    CmObjectBottom1 = AddCommand(edit, "CmObjectBottom1", QStringLiteral("Move Object to &Bottom Level"), "tobottom");
+
+    QMenu* object = menuBar()->addMenu(QStringLiteral("&Object"));
+    object->setObjectName("ObjectMenu");
+    CmResize = AddCommand(object, "CmResize", QStringLiteral("Change &size..."), "resize");
+    object->addSeparator();
+    CmTextProperties = AddCommand(object, "CmTextProperties", QStringLiteral("Te&xt Property..."), "textproperties");
+    object->addSeparator();
+    CmRotate90 = AddCommand(object, "CmRotate90", QStringLiteral("&Revolve Image (Right 90 Degree)"), "rotate90");
+    CmMask = AddCommand(object, "CmMask", QStringLiteral("Image &Transparent..."), "mask");
+    CmHSV = AddCommand(object, "CmHSV", QStringLiteral("&Hue/Saturation Adjustment..."), "hsv");
+    CmBC = AddCommand(object, "CmBC", QStringLiteral("&Contrast/Brightness Adjustment..."), "bc");
+    CmPBrush = AddCommand(object, "CmPBrush", QStringLiteral("&Modify"), "pbrush");
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName("ViewMenu");
+    CmZoomIn = AddCommand(view, "CmZoomIn", QStringLiteral("Zoom &In"), "zoomin");
+    CmZoomOut = AddCommand(view, "CmZoomOut", QStringLiteral("Zoom &Out"), "zoomout");
+    CmFitInWindow = AddCommand(view, "CmFitInWindow", QStringLiteral("&Fill whole Window"), "fit");
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName("HelpMenu");
+    CmHelp = AddCommand(help, "CmHelp", QStringLiteral("&Manual..."), nullptr, QKeySequence(Qt::Key_F1));
+    CmAbout = AddCommand(help, "CmAbout", QStringLiteral("&About..."));
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    CmUndo2 = AddCommand(PopupMenu1, "CmUndo2", QStringLiteral("&Undo"), "undo");
+    CmDelete2 = AddCommand(PopupMenu1, "CmDelete2", QStringLiteral("D&elete"), "delete");
+    PopupMenu1->addSeparator();
+    CmObjectUp2 = AddCommand(PopupMenu1, "CmObjectUp2", QStringLiteral("Move Object to &Upward Level"), "up");
+    CmObjectDown2 = AddCommand(PopupMenu1, "CmObjectDown2", QStringLiteral("Move Object to &Downward Level"), "down");
+    CmObjectTop2 = AddCommand(PopupMenu1, "CmObjectTop2", QStringLiteral("Move Object to &Top Level"), "totop");
+    CmObjectBottom2 =
+        AddCommand(PopupMenu1, "CmObjectBottom2", QStringLiteral("Move Object to &Bottom Level"), "tobottom");
+}
+
+void TMainForm::BuildToolPanels()
+{
+    ToolPanel1 = new TToolPanel(Qt::Horizontal, this);
+    ToolPanel1->setObjectName("ToolPanel1");
+    NewBtn = AddButton(ToolPanel1, "NewBtn", "new", QStringLiteral("New File"));
+    OpenBtn = AddButton(ToolPanel1, "OpenBtn", "open", QStringLiteral("Open File"));
+    SaveBtn = AddButton(ToolPanel1, "SaveBtn", "save", QStringLiteral("Save File"));
+    ChangeFormSizeBtn = AddButton(ToolPanel1, "ChangeFormSizeBtn", "layoutsize", QStringLiteral("Layout Setup (Size)"));
+    ToolPanel1->AddGap();
+    PrintBtn = AddButton(ToolPanel1, "PrintBtn", "print", QStringLiteral("Print"));
+    SendMailBtn = AddButton(ToolPanel1, "SendMailBtn", "sendmail", QStringLiteral("Send E-Mail"));
+    SelectTWAINBtn = AddButton(ToolPanel1, "SelectTWAINBtn", "twainselect", QStringLiteral("Select TWAIN Device"));
+    ToolPanel1->AddGap();
+    DeleteBtn = AddButton(ToolPanel1, "DeleteBtn", "delete", QStringLiteral("Delete"));
+    UndoBtn = AddButton(ToolPanel1, "UndoBtn", "undo", QStringLiteral("Undo"));
+    ToolPanel1->AddSpacing(6);
+
+    RatioComboBox = new QComboBox(ToolPanel1);
+    RatioComboBox->setObjectName("RatioComboBox");
+    RatioComboBox->setEditable(true);
+    // Typed zooms are applied, never added to the list of steps.
+    RatioComboBox->setInsertPolicy(QComboBox::NoInsert);
+    // Inline completion would turn a typed "1" into "100%" before the user goes on.
+    RatioComboBox->setCompleter(nullptr);
+    RatioComboBox->addItems({"25%", "50%", "75%", "100%", "200%", "300%", "400%"});
+    RatioComboBox->setCurrentIndex(3);
+    RatioComboBox->setFixedWidth(66);
+    RatioComboBox->setMaxVisibleItems(7);
+    ToolPanel1->AddWidget(RatioComboBox);
+    ToolPanel1->AddSpacing(6);
+
+    ZoomInBtn = AddButton(ToolPanel1, "ZoomInBtn", "zoomin", QStringLiteral("Zoom In"));
+    ZoomOutBtn = AddButton(ToolPanel1, "ZoomOutBtn", "zoomout", QStringLiteral("Zoom Out"));
+    FitInWindowBtn = AddButton(ToolPanel1, "FitInWindowBtn", "fit", QStringLiteral("Fill whole Screen"));
+
+    ToolPanel2 = new TToolPanel(Qt::Vertical, this);
+    ToolPanel2->setObjectName("ToolPanel2");
+    InsertTWAINBtn =
+        AddButton(ToolPanel2, "InsertTWAINBtn", "acquire", QStringLiteral("Input Image File from External Device"));
+    InsertImageBtn = AddButton(ToolPanel2, "InsertImageBtn", "insertimage", QStringLiteral("Insert Image File"));
+    CmInsertTextBtn = AddButton(ToolPanel2, "CmInsertTextBtn", "inserttext", QStringLiteral("Insert Text"));
+    TextPropertiesBtn = AddButton(ToolPanel2, "TextPropertiesBtn", "textproperties", QStringLiteral("Modify Text"));
+    Rotate90Btn = AddButton(ToolPanel2, "Rotate90Btn", "rotate90", QStringLiteral("Right Revolve (90 Degree)"));
+    MaskBtn = AddButton(ToolPanel2, "MaskBtn", "mask", QStringLiteral("Image Transparent"));
+    HSVBtn = AddButton(ToolPanel2, "HSVBtn", "hsv", QStringLiteral("Hue/Saturation Adjustment"));
+    BCBtn = AddButton(ToolPanel2, "BCBtn", "bc", QStringLiteral("Contrast/Brightness Adjustment"));
+    PBrushBtn = AddButton(ToolPanel2, "PBrushBtn", "pbrush", QStringLiteral("Modify Image"));
+
+    ToolPanel3 = new TToolPanel(Qt::Vertical, this);
+    ToolPanel3->setObjectName("ToolPanel3");
+    ObjectTopBtn = AddButton(ToolPanel3, "ObjectTopBtn", "totop", QStringLiteral("Move Object to Top Level"));
+    ObjectUpBtn = AddButton(ToolPanel3, "ObjectUpBtn", "up", QStringLiteral("Move Object to Upward Level"));
+    ObjectDownBtn = AddButton(ToolPanel3, "ObjectDownBtn", "down", QStringLiteral("Move Object to Downward Level"));
+    ObjectBottomBtn =
+        AddButton(ToolPanel3, "ObjectBottomBtn", "tobottom", QStringLiteral("Move Object to Bottom Level"));
+    ResizeBtn = AddButton(ToolPanel3, "ResizeBtn", "resize", QStringLiteral("Change Objective Size"));
+    ChangeFormBtn = AddButton(ToolPanel3, "ChangeFormBtn", "background", QStringLiteral("Chage Layout Background"));
+}
+
+void TMainForm::BuildEditPanel()
+{
+    const QImage texture = PanelTexture();
+    EditPanel = new TTexturedPanel(this);
+    EditPanel->setObjectName("EditPanel");
+    EditPanel->SetTexture(QPixmap::fromImage(texture));
+    // The canvas controller places these three; the panel has no layout.
+    PaintClient = new TPaintBox(EditPanel);
+    PaintClient->setObjectName("PaintClient");
+    PaintClient->Backdrop = QBrush(texture);
+    HScrollBar = new QScrollBar(Qt::Horizontal, EditPanel);
+    HScrollBar->setObjectName("HScrollBar");
+    HScrollBar->setGeometry(0, 0, 100, 17);
+    HScrollBar->hide();
+    VScrollBar = new QScrollBar(Qt::Vertical, EditPanel);
+    VScrollBar->setObjectName("VScrollBar");
+    VScrollBar->setGeometry(0, 0, 18, 100);
+    VScrollBar->hide();
+}
+
+void TMainForm::BindCommands()
+{
+    auto bind = [this](std::initializer_list<QObject*> members, void (TMainForm::*handler)()) {
+        for (QObject* o : members) {
+            if (auto* a = qobject_cast<QAction*>(o))
+                connect(a, &QAction::triggered, this, handler);
+            else
+                connect(static_cast<TPictureButton*>(o), &TPictureButton::clicked, this, handler);
+        }
+    };
+    auto bindCanvas = [this](std::initializer_list<QObject*> members, void (CanvasController::*handler)()) {
+        CanvasController* c = Controller.get();
+        for (QObject* o : members) {
+            if (auto* a = qobject_cast<QAction*>(o))
+                connect(a, &QAction::triggered, c, handler);
+            else
+                connect(static_cast<TPictureButton*>(o), &TPictureButton::clicked, c, handler);
+        }
+    };
+    bind({CmInitial}, &TMainForm::CmInitialClick);
+    bind({CmSave, SaveBtn}, &TMainForm::CmSaveClick);
+    bind({CmSaveAs}, &TMainForm::CmSaveAsClick);
+    bind({CmExit}, &TMainForm::CmExitClick);
+    bind({CmHelp}, &TMainForm::CmHelpClick);
+    bind({CmAbout}, &TMainForm::CmAboutClick);
+    bindCanvas({CmZoomIn, ZoomInBtn}, &CanvasController::CmZoomInClick);
+    bindCanvas({CmZoomOut, ZoomOutBtn}, &CanvasController::CmZoomOutClick);
+    bindCanvas({CmFitInWindow, FitInWindowBtn}, &CanvasController::CmFitInWindowClick);
+
+    connect(RatioComboBox->lineEdit(), &QLineEdit::textEdited, Controller.get(),
+            &CanvasController::RatioComboBoxChange);
+    connect(RatioComboBox, &QComboBox::textActivated, Controller.get(), &CanvasController::RatioComboBoxChange);
+    connect(HScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::HScrollBarChange);
+    connect(VScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::VScrollBarChange);
+    // FormResize: a new panel size re-lays out the card at the combo's zoom.
+    connect(EditPanel, &TTexturedPanel::Resized, Controller.get(), &CanvasController::RatioComboBoxChange);
+
+    // Their work comes with later versions: shown, never faked.
+    QObject* const later[] = {
+        CmNew, NewBtn, CmOpen, OpenBtn, CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
+        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmSendMail, SendMailBtn, CmUndo1, CmUndo2, UndoBtn,
+        CmDelete1, CmDelete2, DeleteBtn, CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
+        CmInsertTextBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1, CmObjectDown2, ObjectDownBtn,
+        CmObjectTop1, CmObjectTop2, ObjectTopBtn, CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmResize,
+        ResizeBtn, CmTextProperties, TextPropertiesBtn, CmRotate90, Rotate90Btn, CmMask, MaskBtn, CmHSV, HSVBtn, CmBC,
+        BCBtn, CmPBrush, PBrushBtn
+    };
+    for (QObject* o : later) {
+        pending_.insert(o);
+        SetEnabled(o, false);
+    }
+    RefreshCommands();
+}
+
+void TMainForm::FormCreate()
+{
+    try {
+        Dudodade::LoadSettings();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    Cursors::Register();
+    Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
+    // Runs once the window is up, from the event loop.
+    QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
+}
+
+void TMainForm::FormDestroy()
+{
+    try {
+        Dudodade::SaveSettings();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
+{
+    auto state = [&](QObject* o) { return wanted && !pending_.contains(o); };
+    QObject* first = *group.begin();
+    if (IsEnabled(first) == state(first))
+        return;
+    for (QObject* o : group)
+        SetEnabled(o, state(o));
+}
+
+void TMainForm::RefreshCommands()
+{
+    const CardObject* selected = ObjMgr.GetSelected();
+    SetGroup({CmSave, SaveBtn}, ObjMgr.Modified);
+    SetGroup({CmUndo1, CmUndo2, UndoBtn}, ObjMgr.CanUndo());
+    SetGroup({CmDelete1, CmDelete2, DeleteBtn, CmResize, ResizeBtn, CmObjectTop1, CmObjectTop2, ObjectTopBtn,
+              CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1,
+              CmObjectDown2, ObjectDownBtn},
+             selected != nullptr);
+    SetGroup({CmRotate90, CmMask, CmHSV, CmBC, Rotate90Btn, MaskBtn, HSVBtn, BCBtn, CmPBrush, PBrushBtn},
+             selected && selected->Kind == KindImage);
+    SetGroup({CmTextProperties, TextPropertiesBtn}, selected && selected->Kind == KindText);
+}
+
+void TMainForm::UpdateCaption()
+{
+    if (!TitleDirty)
+        return;
+    const QString name =
+        ObjMgr.FileName.empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName.c_str());
+    setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "(" + RatioComboBox->currentText() + ")");
+    TitleDirty = false;
+}
+
+void TMainForm::paintEvent(QPaintEvent* e)
+{
+    UpdateCaption();
+    QMainWindow::paintEvent(e);
+}
+
+void TMainForm::CmInitialClick()
+{
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    RunInitialCommand(arguments);
+}
+
+void TMainForm::RunInitialCommand(const QStringList& arguments)
+{
+    QMetaObject::invokeMethod(CmFitInWindow, &QAction::trigger, Qt::QueuedConnection);
+    setEnabled(false);
+    struct Reenable {
+        QWidget* w;
+        ~Reenable() { w->setEnabled(true); }
+    } reenable{this};
+    if (!arguments.isEmpty() && QFileInfo(arguments.first()).isFile()) {
+        // The full path, so the name stays right whatever the current folder
+        // becomes later.
+        const std::string path = LocalPath(QFileInfo(arguments.first()).absoluteFilePath());
+        // A file that is not a card leaves the card untitled: saving must not
+        // write over the user's other file.
+        if (ObjMgr.LoadFromFile(path))
+            ObjMgr.FileName = path;
+        TitleDirty = true;
+        Controller->CmFitInWindowClick();
+    } else {
+        QMetaObject::invokeMethod(CmNew, &QAction::trigger, Qt::QueuedConnection);
+    }
+}
+
+bool TMainForm::QuerySave()
+{
+    if (!ObjMgr.Modified)
+        return true;
+    QMessageBox box(QMessageBox::Information, LoadStr(101), LoadStr(102),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Cancel:
+        return false;
+    case QMessageBox::Yes:
+        // Whatever the save does, the caller goes on.
+        CmSaveClick();
+        return true;
+    default:
+        return true;
+    }
+}
+
+void TMainForm::CmSaveClick()
+{
+    if (ObjMgr.FileName.empty()) {
+        CmSaveAsClick();
+        return;
+    }
+    {
+        BusyCursor busy;
+        ObjMgr.SaveToFile(ObjMgr.FileName);
+    }
+    RefreshCommands();
+}
+
+void TMainForm::CmSaveAsClick()
+{
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setObjectName("SaveDialog1");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QStringLiteral("Object script(*.ziv)"));
+    dialog.setDefaultSuffix(QStringLiteral("ziv"));
+    if (ObjMgr.FileName.empty()) {
+        dialog.setDirectory(QFile::decodeName(Dudodade::OpenPath.c_str()));
+        dialog.selectFile(QStringLiteral("Noname"));
+    } else {
+        const QFileInfo current(QFile::decodeName(ObjMgr.FileName.c_str()));
+        dialog.setDirectory(current.absolutePath());
+        dialog.selectFile(current.fileName());
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString chosen = dialog.selectedFiles().first();
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    if (suffix != QLatin1String("ziv")) {
+        ShowError("Cannot save \"" + LocalPath(chosen) + "\": only card files (*.ziv) can be written.");
+        return;
+    }
+    {
+        BusyCursor busy;
+        ObjMgr.FileName = LocalPath(chosen);
+        ObjMgr.SaveToFile(ObjMgr.FileName);
+    }
+    TitleDirty = true;
+    UpdateCaption();
+    RefreshCommands();
+}
+
+void TMainForm::CmExitClick()
+{
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    if (QuerySave())
+        e->accept();
+    else
+        e->ignore();
+}
+
+QString TMainForm::HelpFilePath()
+{
+    const std::string dir =
+        InstallDir.empty() ? InstallDirOf(LocalPath(QCoreApplication::applicationFilePath())) : InstallDir;
+    return QFile::decodeName(dir.c_str()) + QStringLiteral("Morvaine.html");
+}
+
+void TMainForm::CmHelpClick()
+{
+    const QString path = HelpFilePath();
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::warning(this, AppTitle, QStringLiteral("The manual \"%1\" cannot be found.").arg(path));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        QMessageBox::warning(this, AppTitle, QStringLiteral("The manual \"%1\" cannot be opened.").arg(path));
+}
+
+void TMainForm::CmAboutClick()
+{
+    TAboutBox box(this);
+    box.exec();
+}
+
+} // namespace morvaine

@@ -1,0 +1,106 @@
+#pragma once
+#include "document/CardView.h"
+#include "document/ObjManager.h"
+
+#include <QMainWindow>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QMenu;
+class QScrollBar;
+
+namespace morvaine {
+
+class CanvasController;
+class TPaintBox;
+class TPictureButton;
+class TTexturedPanel;
+class TToolPanel;
+
+// The one editor window. It holds the open card from construction to
+// destruction, its menus, tool bars and canvas, and asks before a modified
+// card is thrown away.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    ObjManager ObjMgr;
+    CardView View;
+    // The caption is rebuilt at the next paint (or UpdateCaption).
+    bool TitleDirty = true;
+
+    TToolPanel* ToolPanel1; // top
+    TToolPanel* ToolPanel2; // left
+    TToolPanel* ToolPanel3; // right
+    TTexturedPanel* EditPanel;
+    TPaintBox* PaintClient;
+    QScrollBar* HScrollBar;
+    QScrollBar* VScrollBar;
+    QComboBox* RatioComboBox;
+    QMenu* PopupMenu1;
+    std::unique_ptr<CanvasController> Controller;
+
+    // Menu items.
+    QAction *CmInitial, *CmNew, *CmOpen, *CmSave, *CmSaveAs, *CmChangeFormSize, *CmChangeFormBitmap, *CmSelectTWAIN,
+        *CmPrint, *CmSendMail, *CmExit;
+    QAction *CmUndo1, *CmDelete1, *CmInsertTWAIN, *CmInsertImage, *CmInsertText, *CmObjectUp1, *CmObjectDown1,
+        *CmObjectTop1, *CmObjectBottom1;
+    QAction *CmResize, *CmTextProperties, *CmRotate90, *CmMask, *CmHSV, *CmBC, *CmPBrush;
+    QAction *CmZoomIn, *CmZoomOut, *CmFitInWindow;
+    QAction *CmHelp, *CmAbout;
+    // Popup menu items.
+    QAction *CmUndo2, *CmDelete2, *CmObjectUp2, *CmObjectDown2, *CmObjectTop2, *CmObjectBottom2;
+    // Tool bar buttons.
+    TPictureButton *NewBtn, *OpenBtn, *SaveBtn, *ChangeFormSizeBtn, *PrintBtn, *SendMailBtn, *SelectTWAINBtn,
+        *DeleteBtn, *UndoBtn, *ZoomInBtn, *ZoomOutBtn, *FitInWindowBtn;
+    TPictureButton *InsertTWAINBtn, *InsertImageBtn, *CmInsertTextBtn, *TextPropertiesBtn, *Rotate90Btn, *MaskBtn,
+        *HSVBtn, *BCBtn, *PBrushBtn;
+    TPictureButton *ObjectTopBtn, *ObjectUpBtn, *ObjectDownBtn, *ObjectBottomBtn, *ResizeBtn, *ChangeFormBtn;
+
+    // False when the user cancelled: the caller must not discard the card.
+    bool QuerySave();
+    // Enables the command groups that depend on the card's state.
+    void RefreshCommands();
+    void UpdateCaption();
+    // The start-up command with the given program arguments: opens a card
+    // named by the first one, otherwise starts a new card.
+    void RunInitialCommand(const QStringList& arguments);
+    // True for commands whose work comes with a later version: they are shown
+    // but stay disabled.
+    bool IsPending(QObject* command) const { return pending_.contains(command); }
+
+    void CmInitialClick();
+    void CmSaveClick();
+    void CmSaveAsClick();
+    void CmExitClick();
+    void CmHelpClick();
+    void CmAboutClick();
+
+    // Where the manual is looked for: beside the executable.
+    static QString HelpFilePath();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QSet<QObject*> pending_;
+
+    void BuildMenus();
+    void BuildToolPanels();
+    void BuildEditPanel();
+    void BindCommands();
+    void FormCreate();
+    void FormDestroy();
+    void SetGroup(std::initializer_list<QObject*> group, bool wanted);
+};
+
+} // namespace morvaine
