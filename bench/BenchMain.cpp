@@ -1,5 +1,7 @@
 #include "BenchData.h"
 
+#include "document/TextObject.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -26,6 +28,51 @@ const Dib& Photo24MP()
         return d;
     }();
     return photo;
+}
+
+std::unique_ptr<ObjManager> MakeCard24MP(int pairs)
+{
+    auto card = std::make_unique<ObjManager>();
+    ImageObject bg;
+    bg.Picture = Photo24MP();
+    bg.Width = 1000;
+    bg.Height = 1500;
+    card->SetBackground(std::move(bg));
+    const int columns = pairs > 10 ? 5 : 4;
+    const int rows = (pairs + columns - 1) / columns;
+    const int cellWidth = 1000 / columns, cellHeight = 1500 / rows;
+    for (int i = 0; i < pairs; ++i) {
+        const int left = (i % columns) * cellWidth, top = (i / columns) * cellHeight;
+        auto img = std::make_unique<ImageObject>();
+        img->Picture = Dib(640, 480, 24);
+        for (int y = 0; y < 480; ++y) {
+            uint8_t* row = img->Picture.Row(y);
+            for (int x = 0; x < 640; ++x)
+                row[3 * x + (i % 3)] = uint8_t(x ^ y);
+        }
+        if (i % 2) {
+            img->Mask = Dib(640, 480, 1);
+            for (int y = 100; y < 380; ++y)
+                std::fill_n(img->Mask.Row(y) + 10, 60, 0xFF);
+        }
+        img->Left = left + 10;
+        img->Top = top + 20;
+        img->Width = cellWidth * 9 / 10;
+        img->Height = img->Width * 3 / 4;
+        card->Add(std::move(img));
+        auto text = std::make_unique<TextObject>();
+        text->Lines = {"Happy birthday", "from all of us"};
+        text->Font.Name = i % 2 ? "Liberation Serif" : "DejaVu Sans";
+        text->Font.Size = 10 + i;
+        text->Font.Color = Rgb(uint8_t(i * 10), 40, 90);
+        text->Arrangement = uint8_t(i % 4);
+        text->Left = left;
+        text->Top = top + 20 + cellWidth * 27 / 40 + 10;
+        text->Width = 400;
+        text->Height = 120;
+        card->Add(std::move(text));
+    }
+    return card;
 }
 
 } // namespace morvaine::bench

@@ -1,7 +1,6 @@
 #include "BenchData.h"
 #include "app/PagePainter.h"
 #include "app/ZoomMath.h"
-#include "document/TextObject.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,49 +10,10 @@ using namespace morvaine;
 
 namespace {
 
-// A 10 x 15 cm card on a 6000 x 4000 photo with 10 pictures (every other one
-// masked) and 10 texts, the selection on the top one.
+// The selection is on the top object.
 ObjManager& RepaintCard()
 {
-    static ObjManager* card = [] {
-        auto* m = new ObjManager;
-        ImageObject bg;
-        bg.Picture = bench::Photo24MP();
-        bg.Width = 1000;
-        bg.Height = 1500;
-        m->SetBackground(std::move(bg));
-        for (int i = 0; i < 10; ++i) {
-            auto img = std::make_unique<ImageObject>();
-            img->Picture = Dib(640, 480, 24);
-            for (int y = 0; y < 480; ++y) {
-                uint8_t* row = img->Picture.Row(y);
-                for (int x = 0; x < 640; ++x)
-                    row[3 * x + (i % 3)] = uint8_t(x ^ y);
-            }
-            if (i % 2) {
-                img->Mask = Dib(640, 480, 1);
-                for (int y = 100; y < 380; ++y)
-                    std::fill_n(img->Mask.Row(y) + 10, 60, 0xFF);
-            }
-            img->Left = (i % 4) * 240 + 20;
-            img->Top = (i / 4) * 450 + 40;
-            img->Width = 220;
-            img->Height = 165;
-            m->Add(std::move(img));
-            auto text = std::make_unique<TextObject>();
-            text->Lines = {"Happy birthday", "from all of us"};
-            text->Font.Name = i % 2 ? "Liberation Serif" : "DejaVu Sans";
-            text->Font.Size = 12 + i;
-            text->Font.Color = Rgb(uint8_t(i * 20), 40, 90);
-            text->Arrangement = uint8_t(i % 4);
-            text->Left = (i % 4) * 240 + 10;
-            text->Top = (i / 4) * 450 + 230;
-            text->Width = 400;
-            text->Height = 120;
-            m->Add(std::move(text));
-        }
-        return m;
-    }();
+    static const std::unique_ptr<ObjManager> card = bench::MakeCard24MP(10);
     return *card;
 }
 
