@@ -10,6 +10,7 @@
 
 using namespace morvaine;
 using namespace morvaine::Dudodade;
+using morvaine::test::ErrorOf;
 using morvaine::test::ReadBytes;
 using morvaine::test::ScopedEnv;
 using morvaine::test::ScratchFolder;
@@ -53,16 +54,6 @@ protected:
     std::vector<std::string> shown;
     ErrorHandler previous;
 };
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace morvaine;
+using morvaine::test::ErrorOf;
 using morvaine::test::ReadBytes;
 using morvaine::test::ScratchFolder;
 using morvaine::test::WriteBytes;
@@ -27,16 +28,6 @@ std::vector<std::string> FilesIn(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 std::string JoinLines(std::initializer_list<const char*> lines, const std::string& eol)

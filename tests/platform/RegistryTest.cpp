@@ -10,6 +10,7 @@
 #include <random>
 
 using namespace morvaine;
+using morvaine::test::ErrorOf;
 using morvaine::test::ScopedEnv;
 using morvaine::test::ScratchFolder;
 using morvaine::test::WriteBytes;
@@ -85,16 +86,6 @@ const std::string Export =
     "@=hex(2):" + Wrapped(HexList(Utf16(std::string("editor \"%1\"\0", 12)))) + "\r\n";
 
 const char* const MailKey = "\\Software\\Microsoft\\Internet Mail and News\\Mail";
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const Error& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 } // namespace
 

@@ -1,5 +1,8 @@
 #pragma once
+#include "platform/Error.h"
+
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,5 +78,16 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
+
+// The message of the Error an action raises, or "(no error)".
+inline std::string ErrorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const morvaine::Error& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
 
 } // namespace morvaine::test
