@@ -12,7 +12,7 @@ namespace morvaine {
 
 namespace {
 
-// GDI extents leave out the italic overhang; half the height of "I" makes up for it.
+// Measured widths leave out the italic overhang; half the height of "I" makes up for it.
 int ItalicExtra(FontEngine& engine, const morvaine::Font& font)
 {
     return (font.Style & fsItalic) ? engine.TextHeight(font) / 2 : 0;
