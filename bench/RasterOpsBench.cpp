@@ -18,7 +18,8 @@ static void BM_Rotate90(benchmark::State& state)
 BENCHMARK(BM_Rotate90)->Unit(benchmark::kMillisecond);
 
 // Each pass adjusts a fresh copy of the photo so the work stays the same.
-static void BM_AdjustBrightnessContrast(benchmark::State& state)
+template <typename Adjust>
+static void AdjustCopies(benchmark::State& state, Adjust adjust)
 {
     const Dib& photo = bench::Photo24MP();
     Dib work = photo;
@@ -26,22 +27,19 @@ static void BM_AdjustBrightnessContrast(benchmark::State& state)
         state.PauseTiming();
         work = photo;
         state.ResumeTiming();
-        AdjustBrightnessContrast(work, 20, 30);
+        adjust(work);
         benchmark::DoNotOptimize(work.Bits());
     }
+}
+
+static void BM_AdjustBrightnessContrast(benchmark::State& state)
+{
+    AdjustCopies(state, [](Dib& d) { AdjustBrightnessContrast(d, 20, 30); });
 }
 BENCHMARK(BM_AdjustBrightnessContrast)->Unit(benchmark::kMillisecond);
 
 static void BM_AdjustHSV(benchmark::State& state)
 {
-    const Dib& photo = bench::Photo24MP();
-    Dib work = photo;
-    for (auto _ : state) {
-        state.PauseTiming();
-        work = photo;
-        state.ResumeTiming();
-        AdjustHSV(work, 40, 20, -15);
-        benchmark::DoNotOptimize(work.Bits());
-    }
+    AdjustCopies(state, [](Dib& d) { AdjustHSV(d, 40, 20, -15); });
 }
 BENCHMARK(BM_AdjustHSV)->Unit(benchmark::kMillisecond);

@@ -123,7 +123,7 @@ DecodedPicture DecodeBmp(std::span<const uint8_t> data)
     out.Picture = Dib::FromBmp(data);
     // Decoded pictures are always 24 bits on a true-colour screen.
     if (out.Picture.BitCount() != 24)
-        out.Picture = ConvertTo24(out.Picture);
+        out.Picture = out.Picture.To24Bit();
     return out;
 }
 
@@ -143,15 +143,24 @@ void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch)
     }
 }
 
-Dib ConvertTo24(const Dib& picture)
+std::FILE* CreateOutputFile(const std::string& path)
 {
-    Dib out(picture.Width(), picture.Height(), 24);
-    out.XPelsPerMeter = picture.XPelsPerMeter;
-    out.YPelsPerMeter = picture.YPelsPerMeter;
-    std::vector<uint32_t> scratch(size_t(picture.Width()));
-    for (int y = 0; y < picture.Height(); ++y)
-        RowToBgr(picture, y, out.Row(y), scratch.data());
-    return out;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    return file;
+}
+
+void FinishOutputFile(std::FILE*& file, const std::string& path, bool encoded, const std::string& codecMessage)
+{
+    const bool written = encoded && std::fflush(file) == 0 && !std::ferror(file);
+    const int closeResult = std::fclose(file);
+    const int savedErrno = errno;
+    file = nullptr;
+    if (!encoded || !written || closeResult != 0) {
+        std::remove(path.c_str());
+        throw Error(!encoded ? codecMessage : "Cannot write file \"" + path + "\". " + std::strerror(savedErrno));
+    }
 }
 
 void MaskBuilder::Ensure()

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -52,7 +53,10 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
 
 // Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
 void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
-Dib ConvertTo24(const Dib& picture);
+// Output files of the encoders: opened for writing, then flushed and closed.
+// A failed encode (its codec message) or write removes the file and raises.
+std::FILE* CreateOutputFile(const std::string& path);
+void FinishOutputFile(std::FILE*& file, const std::string& path, bool encoded, const std::string& codecMessage);
 
 // Builds the mask from rows of alpha values, one row at a time.
 class MaskBuilder {

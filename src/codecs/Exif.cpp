@@ -74,7 +74,7 @@ Dib Oriented(const Dib& dib, int orientation)
     if (orientation < 2 || orientation > 8 || dib.Empty())
         return dib;
     if (dib.BitCount() != 24 && dib.BitCount() > 8)
-        return Oriented(ConvertTo24(dib), orientation);
+        return Oriented(dib.To24Bit(), orientation);
     const bool swap = orientation >= 5;
     const int w = dib.Width(), h = dib.Height();
     const int outW = swap ? h : w, outH = swap ? w : h;

@@ -249,19 +249,9 @@ void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, in
         job.row.resize(size_t(picture.Width()) * 3);
         job.scratch.resize(size_t(picture.Width()));
     }
-    job.file = std::fopen(path.c_str(), "wb");
-    if (!job.file)
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    job.file = CreateOutputFile(path);
     const bool ok = RunEncode(job, picture, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
-    const bool written = ok && std::fflush(job.file) == 0 && !std::ferror(job.file);
-    const int closeResult = std::fclose(job.file);
-    const int savedErrno = errno;
-    job.file = nullptr;
-    if (!ok || !written || closeResult != 0) {
-        std::remove(path.c_str());
-        throw Error(!ok ? std::string(job.errors.message)
-                        : "Cannot write file \"" + path + "\". " + std::strerror(savedErrno));
-    }
+    FinishOutputFile(job.file, path, ok, job.errors.message);
 }
 
 } // namespace morvaine::codecs

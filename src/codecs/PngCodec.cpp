@@ -225,18 +225,9 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info)
         throw Error("PNG: out of memory");
-    job.file = std::fopen(path.c_str(), "wb");
-    if (!job.file)
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    job.file = CreateOutputFile(path);
     const bool ok = RunWrite(job, picture, mask, alpha);
-    const bool written = ok && std::fflush(job.file) == 0 && !std::ferror(job.file);
-    const int closeResult = std::fclose(job.file);
-    const int savedErrno = errno;
-    job.file = nullptr;
-    if (!ok || !written || closeResult != 0) {
-        std::remove(path.c_str());
-        throw Error(!ok ? std::string(job.message) : "Cannot write file \"" + path + "\". " + std::strerror(savedErrno));
-    }
+    FinishOutputFile(job.file, path, ok, job.message);
 }
 
 } // namespace morvaine::codecs
