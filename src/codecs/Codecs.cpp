@@ -1,6 +1,10 @@
 #include "codecs/Codecs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -143,24 +147,76 @@ void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch)
     }
 }
 
-std::FILE* CreateOutputFile(const std::string& path)
+OutputFile::OutputFile(const std::string& path) : path_(path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    return file;
+    // Beside the target, so the final rename stays on one file system.
+    temp_ = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp_.data());
+    if (fd < 0) {
+        const int savedErrno = errno;
+        temp_.clear();
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(savedErrno));
+    }
+    // A replaced file keeps its permissions; a new one gets the usual ones.
+    struct stat old {};
+    mode_t mode;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+        const int savedErrno = errno;
+        ::close(fd);
+        std::remove(temp_.c_str());
+        temp_.clear();
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(savedErrno));
+    }
 }
 
-void FinishOutputFile(std::FILE*& file, const std::string& path, bool encoded, const std::string& codecMessage)
+OutputFile::~OutputFile()
 {
-    const bool written = encoded && std::fflush(file) == 0 && !std::ferror(file);
-    const int closeResult = std::fclose(file);
-    const int savedErrno = errno;
-    file = nullptr;
-    if (!encoded || !written || closeResult != 0) {
-        std::remove(path.c_str());
-        throw Error(!encoded ? codecMessage : "Cannot write file \"" + path + "\". " + std::strerror(savedErrno));
+    if (file_)
+        std::fclose(file_);
+    if (!temp_.empty())
+        std::remove(temp_.c_str());
+}
+
+void OutputFile::Finish(bool encoded, const std::string& codecMessage)
+{
+    bool written = encoded && std::fflush(file_) == 0 && !std::ferror(file_) && ::fdatasync(::fileno(file_)) == 0;
+    int savedErrno = errno;
+    const int closeResult = std::fclose(file_);
+    file_ = nullptr;
+    if (written && closeResult != 0) {
+        written = false;
+        savedErrno = errno;
     }
+    if (written && std::rename(temp_.c_str(), path_.c_str()) != 0) {
+        written = false;
+        savedErrno = errno;
+    }
+    if (!written) {
+        std::remove(temp_.c_str());
+        temp_.clear();
+        throw Error(!encoded ? codecMessage : "Cannot write file \"" + path_ + "\". " + std::strerror(savedErrno));
+    }
+    temp_.clear();
+}
+
+void EncodeBmpFile(const Dib& picture, const std::string& path)
+{
+    if (picture.Empty())
+        throw Error("There is no picture to save.");
+    const std::vector<uint8_t> bytes = picture.ToBmp();
+    OutputFile out(path);
+    // A short write leaves the stream's error flag, which Finish reports.
+    std::fwrite(bytes.data(), 1, bytes.size(), out.Get());
+    out.Finish(true);
 }
 
 void MaskBuilder::Ensure()

@@ -53,10 +53,31 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
 
 // Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
 void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
-// Output files of the encoders: opened for writing, then flushed and closed.
-// A failed encode (its codec message) or write removes the file and raises.
-std::FILE* CreateOutputFile(const std::string& path);
-void FinishOutputFile(std::FILE*& file, const std::string& path, bool encoded, const std::string& codecMessage);
+// An output file of the writers. It is written as a temporary file beside the
+// target and renamed over it only once complete, as cards are saved, so a
+// failed or interrupted write never costs the user the old file.
+class OutputFile {
+public:
+    // Raises "Cannot create file ..." when the folder takes no new file.
+    explicit OutputFile(const std::string& path);
+    // Removes the temporary file unless Finish succeeded.
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    std::FILE* Get() const { return file_; }
+    // Flushes the data to disk and renames the file over the target. A failed
+    // encode (raising its codec message) or write removes the temporary file.
+    void Finish(bool encoded, const std::string& codecMessage = {});
+
+private:
+    std::string path_;
+    std::string temp_;
+    std::FILE* file_ = nullptr;
+};
+
+// The picture as a BMP file (our Dib writer, its resolution fields included).
+void EncodeBmpFile(const Dib& picture, const std::string& path);
 
 // Builds the mask from rows of alpha values, one row at a time.
 class MaskBuilder {

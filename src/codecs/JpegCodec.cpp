@@ -155,7 +155,7 @@ struct EncodeJob {
     jpeg_compress_struct cinfo;
     JpegErrors errors;
     bool created = false;
-    FILE* file = nullptr;
+    FILE* file = nullptr; // owned by the OutputFile
     std::vector<uint8_t> row;
     std::vector<uint32_t> scratch;
     EncodeJob()
@@ -168,8 +168,6 @@ struct EncodeJob {
     {
         if (created)
             jpeg_destroy_compress(&cinfo);
-        if (file)
-            std::fclose(file);
     }
     EncodeJob(const EncodeJob&) = delete;
     EncodeJob& operator=(const EncodeJob&) = delete;
@@ -249,9 +247,10 @@ void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, in
         job.row.resize(size_t(picture.Width()) * 3);
         job.scratch.resize(size_t(picture.Width()));
     }
-    job.file = CreateOutputFile(path);
+    OutputFile out(path);
+    job.file = out.Get();
     const bool ok = RunEncode(job, picture, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
-    FinishOutputFile(job.file, path, ok, job.errors.message);
+    out.Finish(ok, job.errors.message);
 }
 
 } // namespace morvaine::codecs

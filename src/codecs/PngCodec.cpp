@@ -138,15 +138,13 @@ bool RunRead(ReadJob& job, Dib& picture)
 struct WriteJob : PngJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    FILE* file = nullptr;
+    FILE* file = nullptr; // owned by the OutputFile
     std::vector<uint8_t> bgr;
     std::vector<uint8_t> bgra;
     std::vector<uint32_t> scratch;
     ~WriteJob()
     {
         png_destroy_write_struct(&png, &info);
-        if (file)
-            std::fclose(file);
     }
 };
 
@@ -225,9 +223,10 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info)
         throw Error("PNG: out of memory");
-    job.file = CreateOutputFile(path);
+    OutputFile out(path);
+    job.file = out.Get();
     const bool ok = RunWrite(job, picture, mask, alpha);
-    FinishOutputFile(job.file, path, ok, job.message);
+    out.Finish(ok, job.message);
 }
 
 } // namespace morvaine::codecs
