@@ -376,7 +376,8 @@ void TMainForm::FormCreate()
     Cursors::Register();
     Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
     // Runs once the window is up, from the event loop.
-    QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
+    if (QueueStartUpCommand)
+        QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
 }
 
 void TMainForm::FormDestroy()

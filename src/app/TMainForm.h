@@ -78,6 +78,11 @@ public:
         *HSVBtn, *BCBtn, *PBrushBtn;
     TPictureButton *ObjectTopBtn, *ObjectUpBtn, *ObjectDownBtn, *ObjectBottomBtn, *ResizeBtn, *ChangeFormBtn;
 
+    // Whether a new window queues the start-up command (opening the card
+    // given on the command line, or New). Window tests turn it off and run
+    // RunInitialCommand themselves.
+    static inline bool QueueStartUpCommand = true;
+
     // False when the user cancelled: the caller must not discard the card.
     bool QuerySave();
     // Enables the command groups that depend on the card's state.

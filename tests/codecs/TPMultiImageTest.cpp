@@ -819,7 +819,8 @@ TEST_F(TPMultiImageTest, WritersReplaceTheTargetInOneStep)
         TPMultiImage loaded;
         loaded.LoadFromFile(path);
         EXPECT_EQ(loaded.Picture().Width(), 9);
-        EXPECT_EQ(loaded.Picture().XPelsPerMeter, 5905);
+        // 150 per inch; JPEG keeps whole dots per inch, which read back as 5906.
+        EXPECT_NEAR(loaded.Picture().XPelsPerMeter, 5905, 1);
     }
     const std::string bmp = ReadBytes(folder / "out.bmp");
     const std::vector<uint8_t> expected = picture.ToBmp();

@@ -53,6 +53,11 @@ TEST(NumberFormat, SeparatorsComeFromTheUserLocale)
     }
     // The process's own locale is not changed by asking.
     EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+TEST(NumberFormat, GermanSeparators)
+{
+    using morvaine::test::ScopedEnv;
     locale_t german = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", locale_t(0));
     if (german == locale_t(0))
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
