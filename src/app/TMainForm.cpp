@@ -16,6 +16,7 @@
 #include "widgets/TToolPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -340,8 +341,7 @@ void TMainForm::BindCommands()
     connect(RatioComboBox, &QComboBox::textActivated, Controller.get(), &CanvasController::RatioComboBoxChange);
     connect(HScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::HScrollBarChange);
     connect(VScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::VScrollBarChange);
-    // FormResize: a new panel size re-lays out the card at the combo's zoom.
-    connect(EditPanel, &TTexturedPanel::Resized, Controller.get(), &CanvasController::RatioComboBoxChange);
+    connect(EditPanel, &TTexturedPanel::Resized, this, &TMainForm::EditPanelResized);
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
@@ -369,6 +369,11 @@ void TMainForm::FormCreate()
     }
     Cursors::Register();
     Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
+    // Keys typed at start belong to the card, not to the zoom box, which
+    // takes the focus only when clicked.
+    RatioComboBox->setFocusPolicy(Qt::ClickFocus);
+    PaintClient->setFocus(Qt::OtherFocusReason);
+    qApp->installEventFilter(this);
     // Runs once the window is up, from the event loop.
     QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
 }
@@ -404,6 +409,30 @@ void TMainForm::RefreshCommands()
     SetGroup({CmRotate90, CmMask, CmHSV, CmBC, Rotate90Btn, MaskBtn, HSVBtn, BCBtn, CmPBrush, PBrushBtn},
              selected && selected->Kind == KindImage);
     SetGroup({CmTextProperties, TextPropertiesBtn}, selected && selected->Kind == KindText);
+}
+
+void TMainForm::EditPanelResized()
+{
+    // FormResize: a new panel size re-lays out the card at the combo's zoom.
+    if (fitOnResize_)
+        Controller->CmFitInWindowClick();
+    else
+        Controller->RatioComboBoxChange();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        fitOnResize_ = false;
+        qApp->removeEventFilter(this);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, e);
 }
 
 void TMainForm::UpdateCaption()

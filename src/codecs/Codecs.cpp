@@ -67,19 +67,6 @@ PictureFormat FormatFromContents(std::span<const uint8_t> data)
     return PictureFormat::Unknown;
 }
 
-void CheckPictureSize(int64_t width, int64_t height, uint64_t extraBytes)
-{
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width <= 0 || height <= 0)
-        throw Error("The picture has an invalid size of " + size + " pixels.");
-    if (width > MaxPictureSide || height > MaxPictureSide)
-        throw Error("The picture is " + size + " pixels; pictures larger than " + std::to_string(MaxPictureSide) +
-                    " pixels on a side cannot be loaded.");
-    const uint64_t bytes = uint64_t(Dib::StrideFor(int(width), 24)) * uint64_t(height);
-    if (bytes > MaxPictureBytes || extraBytes > MaxPictureBytes - bytes)
-        throw Error("The picture is " + size + " pixels and would need more than 1 GiB of memory; it cannot be loaded.");
-}
-
 DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage)
 {
     switch (format) {
@@ -140,26 +127,6 @@ void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch)
         out[3 * x + 0] = uint8_t(p);
         out[3 * x + 1] = uint8_t(p >> 8);
         out[3 * x + 2] = uint8_t(p >> 16);
-    }
-}
-
-std::FILE* CreateOutputFile(const std::string& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
-    return file;
-}
-
-void FinishOutputFile(std::FILE*& file, const std::string& path, bool encoded, const std::string& codecMessage)
-{
-    const bool written = encoded && std::fflush(file) == 0 && !std::ferror(file);
-    const int closeResult = std::fclose(file);
-    const int savedErrno = errno;
-    file = nullptr;
-    if (!encoded || !written || closeResult != 0) {
-        std::remove(path.c_str());
-        throw Error(!encoded ? codecMessage : "Cannot write file \"" + path + "\". " + std::strerror(savedErrno));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Dib.h"
+#include "platform/PictureLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,15 +28,9 @@ struct DecodedPicture {
     Dib Mask;
 };
 
-// Largest picture we agree to decode: pixels on a side and bytes of memory
-// (the bitmap plus whatever the codec needs beside it).
-constexpr int MaxPictureSide = 30000;
-constexpr uint64_t MaxPictureBytes = uint64_t(1) << 30;
-
-// Raises Error when a width x height picture is out of bounds or would need
-// more than MaxPictureBytes: the 24-bit bitmap plus extraBytes of working
-// memory the codec needs beside it.
-void CheckPictureSize(int64_t width, int64_t height, uint64_t extraBytes = 0);
+using morvaine::CheckPictureSize;
+using morvaine::MaxPictureBytes;
+using morvaine::MaxPictureSide;
 
 DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage = 0);
 
@@ -53,10 +48,6 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
 
 // Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
 void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
-// Output files of the encoders: opened for writing, then flushed and closed.
-// A failed encode (its codec message) or write removes the file and raises.
-std::FILE* CreateOutputFile(const std::string& path);
-void FinishOutputFile(std::FILE*& file, const std::string& path, bool encoded, const std::string& codecMessage);
 
 // Builds the mask from rows of alpha values, one row at a time.
 class MaskBuilder {

@@ -1,4 +1,5 @@
 #include "codecs/Codecs.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,7 +156,7 @@ struct EncodeJob {
     jpeg_compress_struct cinfo;
     JpegErrors errors;
     bool created = false;
-    FILE* file = nullptr;
+    FILE* file = nullptr; // owned by the caller's OutputFile
     std::vector<uint8_t> row;
     std::vector<uint32_t> scratch;
     EncodeJob()
@@ -168,8 +169,6 @@ struct EncodeJob {
     {
         if (created)
             jpeg_destroy_compress(&cinfo);
-        if (file)
-            std::fclose(file);
     }
     EncodeJob(const EncodeJob&) = delete;
     EncodeJob& operator=(const EncodeJob&) = delete;
@@ -249,9 +248,12 @@ void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, in
         job.row.resize(size_t(picture.Width()) * 3);
         job.scratch.resize(size_t(picture.Width()));
     }
-    job.file = CreateOutputFile(path);
+    OutputFile out(path);
+    job.file = out.Stream();
     const bool ok = RunEncode(job, picture, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
-    FinishOutputFile(job.file, path, ok, job.errors.message);
+    if (!ok)
+        throw Error(job.errors.message);
+    out.Commit();
 }
 
 } // namespace morvaine::codecs

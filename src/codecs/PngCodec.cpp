@@ -1,4 +1,5 @@
 #include "codecs/Codecs.h"
+#include "platform/OutputFile.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -138,15 +139,13 @@ bool RunRead(ReadJob& job, Dib& picture)
 struct WriteJob : PngJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    FILE* file = nullptr;
+    FILE* file = nullptr; // owned by the caller's OutputFile
     std::vector<uint8_t> bgr;
     std::vector<uint8_t> bgra;
     std::vector<uint32_t> scratch;
     ~WriteJob()
     {
         png_destroy_write_struct(&png, &info);
-        if (file)
-            std::fclose(file);
     }
 };
 
@@ -225,9 +224,12 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
         job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info)
         throw Error("PNG: out of memory");
-    job.file = CreateOutputFile(path);
+    OutputFile out(path);
+    job.file = out.Stream();
     const bool ok = RunWrite(job, picture, mask, alpha);
-    FinishOutputFile(job.file, path, ok, job.message);
+    if (!ok)
+        throw Error(job.message);
+    out.Commit();
 }
 
 } // namespace morvaine::codecs
