@@ -372,7 +372,6 @@ void TMainForm::FormCreate()
     // Keys typed at start belong to the card, not to the zoom box, which
     // takes the focus only when clicked.
     RatioComboBox->setFocusPolicy(Qt::ClickFocus);
-    PaintClient->setFocus(Qt::OtherFocusReason);
     qApp->installEventFilter(this);
     // Runs once the window is up, from the event loop.
     QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
@@ -464,8 +463,12 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
     QMetaObject::invokeMethod(CmFitInWindow, &QAction::trigger, Qt::QueuedConnection);
     setEnabled(false);
     struct Reenable {
-        QWidget* w;
-        ~Reenable() { w->setEnabled(true); }
+        TMainForm* form;
+        ~Reenable()
+        {
+            form->setEnabled(true);
+            form->PaintClient->setFocus(Qt::OtherFocusReason);
+        }
     } reenable{this};
     if (!arguments.isEmpty() && QFileInfo(arguments.first()).isFile()) {
         // The full path, so the name stays right whatever the current folder

@@ -252,7 +252,7 @@ void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, in
     job.file = out.Stream();
     const bool ok = RunEncode(job, picture, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
     if (!ok)
-        throw Error(job.errors.message);
+        throw Error("Cannot write file \"" + path + "\". " + job.errors.message);
     out.Commit();
 }
 

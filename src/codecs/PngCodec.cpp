@@ -228,7 +228,7 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
     job.file = out.Stream();
     const bool ok = RunWrite(job, picture, mask, alpha);
     if (!ok)
-        throw Error(job.message);
+        throw Error("Cannot write file \"" + path + "\". " + job.message);
     out.Commit();
 }
 

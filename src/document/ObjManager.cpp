@@ -55,8 +55,7 @@ bool HeaderValid(std::span<const uint8_t> h)
 // not in which file.
 std::string NamingFile(const std::string& message, const std::string& fileName)
 {
-    const std::string quoted = "\"" + fileName + "\"";
-    return message.find(quoted) == std::string::npos ? message + " in " + quoted : message;
+    return message.find(fileName) == std::string::npos ? message + " in \"" + fileName + "\"" : message;
 }
 
 } // namespace
