@@ -331,7 +331,9 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(m.Modified);
-    EXPECT_EQ(errors.shown.size(), 1u);
+    ASSERT_EQ(errors.shown.size(), 1u);
+    // The stream's own text, with the file and the system's reason.
+    EXPECT_EQ(errors.shown[0], "Stream write error: \"" + Path("card.ziv") + "\": File too large");
     EXPECT_EQ(ReadFile(Path("card.ziv")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "temporary file removed";
 
