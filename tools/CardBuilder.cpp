@@ -234,7 +234,8 @@ void ReadFont(const json& value, const std::string& path, Font& font)
 
 std::unique_ptr<CardObject> BuildText(const json& object, const std::string& path, std::vector<std::string>* warnings)
 {
-    CheckKeys(object, path, {"text", "font", "arrangement", "left", "top", "width", "height"});
+    CheckKeys(object, path,
+              {"text", "font", "arrangement", "left", "top", "width", "height", "center_x", "center_y"});
     auto text = std::make_unique<TextObject>();
     const std::string linesField = Field(path, "text");
     const json& lines = object["text"];
@@ -271,6 +272,17 @@ std::unique_ptr<CardObject> BuildText(const json& object, const std::string& pat
         const int ppi = text->Font.PixelsPerInch > 0 ? text->Font.PixelsPerInch : 96;
         text->Width = int32_t(double(block.Width) / ppi * 254);
         text->Height = int32_t(double(block.Height) / ppi * 254);
+    }
+    // The text's size is only known now, so a centre is the way to place a
+    // block in the middle of something.
+    static constexpr std::pair<const char*, const char*> centres[] = {{"center_x", "left"}, {"center_y", "top"}};
+    for (const auto& [key, edge] : centres) {
+        if (const std::optional<int32_t> c = OptionalInt(object, path, key, INT32_MIN)) {
+            if (Find(object, edge))
+                Fail(Field(path, key), "cannot be given together with \"" + std::string(edge) + "\"");
+            const int32_t half = (key == centres[0].first ? text->Width : text->Height) / 2;
+            (key == centres[0].first ? text->Left : text->Top) = int32_t(std::clamp<int64_t>(int64_t(*c) - half, INT32_MIN, INT32_MAX));
+        }
     }
     return text;
 }
