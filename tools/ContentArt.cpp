@@ -598,7 +598,7 @@ const std::vector<Background>& Backgrounds()
         {"Golden Bokeh", "bokeh", {0x3A2418, 0x8A5A2B, 0xFFD27A, 0xFFB347, 0xFFF0C0}, 71},
         {"Blue Bokeh", "bokeh", {0x0E1A3A, 0x24508A, 0x8FD3FF, 0xB7A6FF, 0xFFFFFF}, 72},
         {"Starry Night", "night", {0x0B1230, 0x1B2B63, 0x3B4F9A}, 81},
-        {"Snowfall", "snow", {0x5D8DC9, 0xD8E9F7}, 91},
+        {"Snowfall", "snow", {0x3A68AD, 0xD8E9F7}, 91},
         {"Little Hearts", "hearts", {0xFFF5F7, 0xFDE6EC, 0xF06A8A, 0xF7A1B5, 0xE8475F}, 101},
     };
     return list;
