@@ -275,15 +275,15 @@ std::unique_ptr<CardObject> BuildText(const json& object, const std::string& pat
     }
     // The text's size is only known now, so a centre is the way to place a
     // block in the middle of something.
-    static constexpr std::pair<const char*, const char*> centres[] = {{"center_x", "left"}, {"center_y", "top"}};
-    for (const auto& [key, edge] : centres) {
+    auto centre = [&](const char* key, const char* edge, int32_t size, int32_t& start) {
         if (const std::optional<int32_t> c = OptionalInt(object, path, key, INT32_MIN)) {
             if (Find(object, edge))
                 Fail(Field(path, key), "cannot be given together with \"" + std::string(edge) + "\"");
-            const int32_t half = (key == centres[0].first ? text->Width : text->Height) / 2;
-            (key == centres[0].first ? text->Left : text->Top) = int32_t(std::clamp<int64_t>(int64_t(*c) - half, INT32_MIN, INT32_MAX));
+            start = int32_t(std::clamp<int64_t>(int64_t(*c) - size / 2, INT32_MIN, INT32_MAX));
         }
-    }
+    };
+    centre("center_x", "left", text->Width, text->Left);
+    centre("center_y", "top", text->Height, text->Top);
     return text;
 }
 
