@@ -2,6 +2,7 @@
 #include "app/TApplication.h"
 #include "app/TLogoBox.h"
 #include "app/TMainForm.h"
+#include "platform/OutputFile.h"
 
 #include <QFile>
 
@@ -11,6 +12,7 @@ using namespace morvaine;
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     TApplication app(argc, argv);
     try {
         TLogoBox logo;

@@ -19,6 +19,7 @@
 #include "widgets/TToolPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -346,8 +347,7 @@ void TMainForm::BindCommands()
     connect(RatioComboBox, &QComboBox::textActivated, Controller.get(), &CanvasController::RatioComboBoxChange);
     connect(HScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::HScrollBarChange);
     connect(VScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::VScrollBarChange);
-    // FormResize: a new panel size re-lays out the card at the combo's zoom.
-    connect(EditPanel, &TTexturedPanel::Resized, Controller.get(), &CanvasController::RatioComboBoxChange);
+    connect(EditPanel, &TTexturedPanel::Resized, this, &TMainForm::EditPanelResized);
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
@@ -375,6 +375,10 @@ void TMainForm::FormCreate()
     }
     Cursors::Register();
     Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
+    // Keys typed at start belong to the card, not to the zoom box, which
+    // takes the focus only when clicked.
+    RatioComboBox->setFocusPolicy(Qt::ClickFocus);
+    qApp->installEventFilter(this);
     // Runs once the window is up, from the event loop.
     if (QueueStartUpCommand)
         QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
@@ -430,6 +434,30 @@ void TMainForm::FitInWindow()
     CmFitInWindow->trigger();
 }
 
+void TMainForm::EditPanelResized()
+{
+    // FormResize: a new panel size re-lays out the card at the combo's zoom.
+    if (fitOnResize_)
+        Controller->CmFitInWindowClick();
+    else
+        Controller->RatioComboBoxChange();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        fitOnResize_ = false;
+        qApp->removeEventFilter(this);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void TMainForm::UpdateCaption()
 {
     if (!TitleDirty)
@@ -459,8 +487,12 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
     QMetaObject::invokeMethod(CmFitInWindow, &QAction::trigger, Qt::QueuedConnection);
     setEnabled(false);
     struct Reenable {
-        QWidget* w;
-        ~Reenable() { w->setEnabled(true); }
+        TMainForm* form;
+        ~Reenable()
+        {
+            form->setEnabled(true);
+            form->PaintClient->setFocus(Qt::OtherFocusReason);
+        }
     } reenable{this};
     if (!arguments.isEmpty() && QFileInfo(arguments.first()).isFile()) {
         // The full path, so the name stays right whatever the current folder

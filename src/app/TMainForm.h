@@ -114,9 +114,16 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     QSet<QObject*> pending_;
+    // Until the user first touches the window, a new window size (the window
+    // manager maximising it, say) fits the card again instead of keeping the
+    // zoom the first fit chose for a window size nobody saw.
+    bool fitOnResize_ = true;
+
+    void EditPanelResized();
 
     void BuildMenus();
     void BuildToolPanels();

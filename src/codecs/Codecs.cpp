@@ -1,7 +1,5 @@
 #include "codecs/Codecs.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,19 +69,6 @@ PictureFormat FormatFromContents(std::span<const uint8_t> data)
     return PictureFormat::Unknown;
 }
 
-void CheckPictureSize(int64_t width, int64_t height, uint64_t extraBytes)
-{
-    const std::string size = std::to_string(width) + " x " + std::to_string(height);
-    if (width <= 0 || height <= 0)
-        throw Error("The picture has an invalid size of " + size + " pixels.");
-    if (width > MaxPictureSide || height > MaxPictureSide)
-        throw Error("The picture is " + size + " pixels; pictures larger than " + std::to_string(MaxPictureSide) +
-                    " pixels on a side cannot be loaded.");
-    const uint64_t bytes = uint64_t(Dib::StrideFor(int(width), 24)) * uint64_t(height);
-    if (bytes > MaxPictureBytes || extraBytes > MaxPictureBytes - bytes)
-        throw Error("The picture is " + size + " pixels and would need more than 1 GiB of memory; it cannot be loaded.");
-}
-
 DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage)
 {
     switch (format) {
@@ -147,76 +132,15 @@ void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch)
     }
 }
 
-OutputFile::OutputFile(const std::string& path) : path_(path)
-{
-    // Beside the target, so the final rename stays on one file system.
-    temp_ = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp_.data());
-    if (fd < 0) {
-        const int savedErrno = errno;
-        temp_.clear();
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(savedErrno));
-    }
-    // A replaced file keeps its permissions; a new one gets the usual ones.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(path.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-    file_ = ::fdopen(fd, "wb");
-    if (!file_) {
-        const int savedErrno = errno;
-        ::close(fd);
-        std::remove(temp_.c_str());
-        temp_.clear();
-        throw Error("Cannot create file \"" + path + "\". " + std::strerror(savedErrno));
-    }
-}
-
-OutputFile::~OutputFile()
-{
-    if (file_)
-        std::fclose(file_);
-    if (!temp_.empty())
-        std::remove(temp_.c_str());
-}
-
-void OutputFile::Finish(bool encoded, const std::string& codecMessage)
-{
-    bool written = encoded && std::fflush(file_) == 0 && !std::ferror(file_) && ::fdatasync(::fileno(file_)) == 0;
-    int savedErrno = errno;
-    const int closeResult = std::fclose(file_);
-    file_ = nullptr;
-    if (written && closeResult != 0) {
-        written = false;
-        savedErrno = errno;
-    }
-    if (written && std::rename(temp_.c_str(), path_.c_str()) != 0) {
-        written = false;
-        savedErrno = errno;
-    }
-    if (!written) {
-        std::remove(temp_.c_str());
-        temp_.clear();
-        throw Error(!encoded ? codecMessage : "Cannot write file \"" + path_ + "\". " + std::strerror(savedErrno));
-    }
-    temp_.clear();
-}
-
 void EncodeBmpFile(const Dib& picture, const std::string& path)
 {
     if (picture.Empty())
         throw Error("There is no picture to save.");
     const std::vector<uint8_t> bytes = picture.ToBmp();
     OutputFile out(path);
-    // A short write leaves the stream's error flag, which Finish reports.
-    std::fwrite(bytes.data(), 1, bytes.size(), out.Get());
-    out.Finish(true);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
+        throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno));
+    out.Commit();
 }
 
 void MaskBuilder::Ensure()

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Dib.h"
+#include "platform/PictureLimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -27,15 +28,9 @@ struct DecodedPicture {
     Dib Mask;
 };
 
-// Largest picture we agree to decode: pixels on a side and bytes of memory
-// (the bitmap plus whatever the codec needs beside it).
-constexpr int MaxPictureSide = 30000;
-constexpr uint64_t MaxPictureBytes = uint64_t(1) << 30;
-
-// Raises Error when a width x height picture is out of bounds or would need
-// more than MaxPictureBytes: the 24-bit bitmap plus extraBytes of working
-// memory the codec needs beside it.
-void CheckPictureSize(int64_t width, int64_t height, uint64_t extraBytes = 0);
+using morvaine::CheckPictureSize;
+using morvaine::MaxPictureBytes;
+using morvaine::MaxPictureSide;
 
 DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage = 0);
 
@@ -53,30 +48,8 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
 
 // Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
 void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
-// An output file of the writers. It is written as a temporary file beside the
-// target and renamed over it only once complete, as cards are saved, so a
-// failed or interrupted write never costs the user the old file.
-class OutputFile {
-public:
-    // Raises "Cannot create file ..." when the folder takes no new file.
-    explicit OutputFile(const std::string& path);
-    // Removes the temporary file unless Finish succeeded.
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    std::FILE* Get() const { return file_; }
-    // Flushes the data to disk and renames the file over the target. A failed
-    // encode (raising its codec message) or write removes the temporary file.
-    void Finish(bool encoded, const std::string& codecMessage = {});
-
-private:
-    std::string path_;
-    std::string temp_;
-    std::FILE* file_ = nullptr;
-};
-
-// The picture as a BMP file (our Dib writer, its resolution fields included).
+// The picture as a BMP file (our Dib writer, its resolution fields included),
+// written through an OutputFile.
 void EncodeBmpFile(const Dib& picture, const std::string& path);
 
 // Builds the mask from rows of alpha values, one row at a time.

@@ -1,4 +1,5 @@
 #include "codecs/Codecs.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -155,7 +156,7 @@ struct EncodeJob {
     jpeg_compress_struct cinfo;
     JpegErrors errors;
     bool created = false;
-    FILE* file = nullptr; // owned by the OutputFile
+    FILE* file = nullptr; // owned by the caller's OutputFile
     std::vector<uint8_t> row;
     std::vector<uint32_t> scratch;
     EncodeJob()
@@ -248,9 +249,11 @@ void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, in
         job.scratch.resize(size_t(picture.Width()));
     }
     OutputFile out(path);
-    job.file = out.Get();
+    job.file = out.Stream();
     const bool ok = RunEncode(job, picture, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
-    out.Finish(ok, job.errors.message);
+    if (!ok)
+        throw Error("Cannot write file \"" + path + "\". " + job.errors.message);
+    out.Commit();
 }
 
 } // namespace morvaine::codecs

@@ -1,4 +1,5 @@
 #include "codecs/Codecs.h"
+#include "platform/OutputFile.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -138,7 +139,7 @@ bool RunRead(ReadJob& job, Dib& picture)
 struct WriteJob : PngJob {
     png_structp png = nullptr;
     png_infop info = nullptr;
-    FILE* file = nullptr; // owned by the OutputFile
+    FILE* file = nullptr; // owned by the caller's OutputFile
     std::vector<uint8_t> bgr;
     std::vector<uint8_t> bgra;
     std::vector<uint32_t> scratch;
@@ -224,9 +225,11 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
     if (!job.png || !job.info)
         throw Error("PNG: out of memory");
     OutputFile out(path);
-    job.file = out.Get();
+    job.file = out.Stream();
     const bool ok = RunWrite(job, picture, mask, alpha);
-    out.Finish(ok, job.message);
+    if (!ok)
+        throw Error("Cannot write file \"" + path + "\". " + job.message);
+    out.Commit();
 }
 
 } // namespace morvaine::codecs

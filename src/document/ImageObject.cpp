@@ -3,10 +3,10 @@
 #include "document/CardView.h"
 #include "platform/BusyCursor.h"
 #include "platform/ByteStream.h"
+#include "platform/InputFile.h"
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 namespace morvaine {
 
@@ -127,33 +127,37 @@ bool ImageObject::LoadPicture(const std::string& fileName)
     if (ext != ".bmp")
         return false;
 
-    uint8_t header[54];
-    {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(header), sizeof header))
-            return false;
-    }
-    auto i32 = [&](int at) {
-        return int32_t(uint32_t(header[at]) | (uint32_t(header[at + 1]) << 8) | (uint32_t(header[at + 2]) << 16) |
-                       (uint32_t(header[at + 3]) << 24));
-    };
-    const int bits = header[28] | (header[29] << 8);
-    if (header[0] != 'B' || header[1] != 'M' || i32(30) != 0 ||
-        !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24))
-        return false;
-    // A resolution that truncates to 0 dots per inch is taken as unset too;
-    // it would otherwise give an infinite size.
-    auto dpi = [](int32_t ppm) {
-        const int d = int(ppm * 2.54 * 0.01);
-        return ppm == 0 || d == 0 ? 72 : d;
-    };
-    const double widthCm = i32(18) / (dpi(i32(38)) / 2.54);
-    // Rows stored top-down have a negative height; the picture is as tall either way.
-    const double heightCm = std::abs(double(i32(22))) / (dpi(i32(42)) / 2.54);
-    if (!(widthCm > 0 && heightCm > 0))
-        return false;
+    double widthCm = 0, heightCm = 0;
     try {
-        Picture = Dib::LoadFromFile(fileName);
+        const InputFile file(fileName);
+        uint8_t header[54];
+        if (file.ReadSomeAt(0, header, sizeof header) != sizeof header)
+            return false;
+        auto i32 = [&](int at) {
+            return int32_t(uint32_t(header[at]) | (uint32_t(header[at + 1]) << 8) | (uint32_t(header[at + 2]) << 16) |
+                           (uint32_t(header[at + 3]) << 24));
+        };
+        const int bits = header[28] | (header[29] << 8);
+        if (header[0] != 'B' || header[1] != 'M' || i32(30) != 0 ||
+            !(bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24))
+            return false;
+        // Rows stored top-down have a negative height; the picture is as tall either way.
+        const int64_t widthPx = i32(18), heightPx = std::abs(int64_t(i32(22)));
+        // A resolution that gives no size at all (0 dots per inch, which would
+        // make it infinite, or so fine that it truncates to 0 card units) is
+        // taken as unset: such an object could be neither seen nor selected.
+        auto centimetres = [](int64_t pixels, int32_t ppm) {
+            const int dpi = int(ppm * 2.54 * 0.01);
+            double cm = pixels / ((ppm == 0 || dpi == 0 ? 72 : dpi) / 2.54);
+            if (pixels > 0 && int32_t(cm * 100) == 0)
+                cm = pixels / (72 / 2.54);
+            return cm;
+        };
+        widthCm = centimetres(widthPx, i32(38));
+        heightCm = centimetres(heightPx, i32(42));
+        if (!(widthCm > 0 && heightCm > 0))
+            return false;
+        Picture = Dib::ReadBmp(file, 0, file.Size());
     } catch (const Error&) {
         return false;
     }
@@ -169,20 +173,33 @@ namespace morvaine {
 namespace {
 
 // A length-prefixed picture block: its length counts its own four bytes.
+// An empty picture is a block with no bytes.
 void WritePictureBlock(ByteWriter& out, const Dib& picture)
 {
+    if (picture.Empty()) {
+        out.U32(4);
+        return;
+    }
     out.U32(uint32_t(picture.BmpSize() + 4));
     picture.WriteBmp(out);
 }
 
+// The 0 x 0 BMP that earlier versions wrote for an empty picture.
+bool IsEmptyBmp(std::span<const uint8_t> b)
+{
+    auto i32 = [&](size_t at) { return int32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24); };
+    return b.size() >= 26 && b[0] == 'B' && b[1] == 'M' && i32(14) >= 40 && i32(18) == 0 && i32(22) == 0;
+}
+
 Dib ReadPictureBlock(ByteReader& in)
 {
-    const size_t start = in.Position();
+    const uint64_t start = in.Position();
     const uint32_t length = in.U32();
     if (length < 4)
-        ByteReader::Fail();
-    std::span<const uint8_t> bmp = in.Take(length - 4);
-    Dib picture = Dib::FromBmp(bmp);
+        in.Fail();
+    Dib picture;
+    if (length > 4 && !IsEmptyBmp(in.PeekBytes(26)))
+        picture = in.ReadBmp(length - 4);
     in.Seek(start + length);
     return picture;
 }

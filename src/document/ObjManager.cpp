@@ -5,11 +5,10 @@
 #include "platform/BusyCursor.h"
 #include "platform/ByteStream.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace morvaine {
@@ -51,54 +51,12 @@ bool HeaderValid(std::span<const uint8_t> h)
     return (h[34] | (h[35] << 8)) == 0 && (h[36] | (h[37] << 8)) == 1;
 }
 
-std::string SystemError(const std::string& what, const std::string& fileName)
+// Errors of the picture reader and the raster code say what went wrong but
+// not in which file.
+std::string NamingFile(const std::string& message, const std::string& fileName)
 {
-    return what + " \"" + fileName + "\". " + std::strerror(errno);
+    return message.find(fileName) == std::string::npos ? message + " in \"" + fileName + "\"" : message;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A whole file mapped read-only: pictures are decoded straight from the
-// mapping with no intermediate copy.
-class MappedFile {
-public:
-    explicit MappedFile(const std::string& fileName)
-    {
-        const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw Error(SystemError("Cannot open file", fileName));
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            throw Error("Cannot open file \"" + fileName + "\". Not a regular file");
-        }
-        size_ = size_t(st.st_size);
-        if (size_ > 0) {
-            void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-            if (p == MAP_FAILED) {
-                ::close(fd);
-                throw Error(SystemError("Cannot read file", fileName));
-            }
-            data_ = static_cast<const uint8_t*>(p);
-        }
-        ::close(fd);
-    }
-    ~MappedFile()
-    {
-        if (data_)
-            munmap(const_cast<uint8_t*>(data_), size_);
-    }
-    MappedFile(const MappedFile&) = delete;
-    MappedFile& operator=(const MappedFile&) = delete;
-    std::span<const uint8_t> Bytes() const { return {data_, size_}; }
-
-private:
-    const uint8_t* data_ = nullptr;
-    size_t size_ = 0;
-};
 
 } // namespace
 
@@ -461,57 +419,39 @@ Dib ObjManager::MakeThumbnail() const
 bool ObjManager::SaveToFile(const std::string& fileName)
 {
     BusyCursor busy;
-    std::string tempName;
     try {
-        // Write beside the target so the final rename stays on one file system.
-        tempName = fileName + ".XXXXXX";
-        const int fd = mkstemp(tempName.data());
-        if (fd < 0) {
-            tempName.clear();
-            throw Error(SystemError("Cannot create file", fileName));
-        }
-        // The new file keeps the old one's permissions, or gets the usual ones.
-        struct stat old {};
-        mode_t mode;
-        if (stat(fileName.c_str(), &old) == 0) {
-            mode = old.st_mode & 07777;
-        } else {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        fchmod(fd, mode);
-        File file(fdopen(fd, "wb"));
-        if (!file) {
-            ::close(fd);
-            throw Error(SystemError("Cannot create file", fileName));
-        }
-        std::setvbuf(file.get(), nullptr, _IOFBF, 1 << 20);
+        OutputFile out(fileName);
+        std::FILE* file = out.Stream();
         // The thumbnail's size is known before it is drawn, so the objects are
         // written after its place while another thread draws it.
         const Point thumbSize = ThumbnailSize(CardWidth(), CardHeight());
         const size_t thumbBytes = 14 + 40 + size_t(Dib::StrideFor(thumbSize.x, 24)) * size_t(thumbSize.y);
         Dib thumb;
         std::exception_ptr thumbError;
+        std::optional<std::string> thumbShown;
         std::thread painter([&] {
+            // Drawing reports some errors instead of raising them; they must
+            // reach the display from this thread, not from the painter.
+            HeldErrors capture;
             try {
                 thumb = MakeThumbnail();
             } catch (...) {
                 thumbError = std::current_exception();
             }
+            thumbShown = capture.First();
         });
         try {
-            if (std::fseek(file.get(), long(HeaderSize + 4 + thumbBytes), SEEK_SET) != 0)
-                throw Error(SystemError("Cannot write file", fileName));
-            ByteWriter objects(file.get());
+            if (std::fseek(file, long(HeaderSize + 4 + thumbBytes), SEEK_SET) != 0)
+                throw Error(FileError("Cannot write file", fileName, errno));
+            ByteWriter objects(file, fileName);
             // Start writing big pictures out to disk while the rest is still
             // being produced, so the final flush waits for little.
             off_t started = 0;
             for (int32_t i = 0; i < Count; ++i) {
                 Items[size_t(i)]->SaveToStream(objects);
                 const off_t end = off_t(HeaderSize + 4 + thumbBytes + objects.Written());
-                if (end - started >= (off_t(8) << 20) && std::fflush(file.get()) == 0) {
-                    sync_file_range(fileno(file.get()), started, end - started, SYNC_FILE_RANGE_WRITE);
+                if (end - started >= (off_t(8) << 20) && std::fflush(file) == 0) {
+                    sync_file_range(out.Fd(), started, end - started, SYNC_FILE_RANGE_WRITE);
                     started = end;
                 }
             }
@@ -523,23 +463,17 @@ bool ObjManager::SaveToFile(const std::string& fileName)
         painter.join();
         if (thumbError)
             std::rethrow_exception(thumbError);
-        if (thumb.BmpSize() != thumbBytes || std::fseek(file.get(), 0, SEEK_SET) != 0)
-            throw Error(SystemError("Cannot write file", fileName));
-        ByteWriter head(file.get());
+        if (thumbShown)
+            throw Error(*thumbShown);
+        if (thumb.BmpSize() != thumbBytes || std::fseek(file, 0, SEEK_SET) != 0)
+            throw Error(FileError("Cannot write file", fileName, errno ? errno : EIO));
+        ByteWriter head(file, fileName);
         WriteHeader(head);
         head.U32(uint32_t(thumbBytes + 4));
         thumb.WriteBmp(head);
-        if (std::fflush(file.get()) != 0 || fdatasync(fileno(file.get())) != 0)
-            throw Error(SystemError("Cannot write file", fileName));
-        if (std::fclose(file.release()) != 0)
-            throw Error(SystemError("Cannot write file", fileName));
-        if (std::rename(tempName.c_str(), fileName.c_str()) != 0)
-            throw Error(SystemError("Cannot create file", fileName));
-        tempName.clear();
+        out.Commit();
     } catch (const std::exception& e) {
-        if (!tempName.empty())
-            std::remove(tempName.c_str());
-        ShowError(e.what());
+        ShowError(NamingFile(e.what(), fileName));
         return false;
     }
     Modified = false;
@@ -575,19 +509,18 @@ bool ObjManager::LoadFromFile(const std::string& fileName)
     BusyCursor busy;
     Clear();
     try {
-        const MappedFile file(fileName);
-        const std::span<const uint8_t> data = file.Bytes();
-        if (!HeaderValid(data))
+        const InputFile file(fileName);
+        ByteReader in(file);
+        if (!HeaderValid(in.PeekBytes(HeaderSize)))
             return false;
-        ByteReader in(data);
         in.Seek(HeaderSize);
         const uint32_t thumbLength = in.U32();
-        in.Seek(HeaderSize + size_t(thumbLength));
+        in.Seek(HeaderSize + uint64_t(thumbLength));
         LoadRecords(in);
     } catch (const std::exception& e) {
         // What was read before the failure stays; the name is not taken over.
         ClearUndo();
-        ShowError(e.what());
+        ShowError(NamingFile(e.what(), fileName));
         return false;
     }
     FileName = fileName;
@@ -599,32 +532,22 @@ bool ObjManager::LoadFromFile(const std::string& fileName)
 bool ReadCardPreview(const std::string& fileName, Dib& bitmap, Point& size)
 {
     try {
-        File f(std::fopen(fileName.c_str(), "rb"));
-        if (!f)
-            throw Error(SystemError("Cannot open file", fileName));
-        uint8_t header[HeaderSize + 4];
-        const size_t got = std::fread(header, 1, sizeof header, f.get());
-        if (!HeaderValid(std::span(header, got)))
+        const InputFile file(fileName);
+        ByteReader in(file);
+        if (!HeaderValid(in.PeekBytes(HeaderSize)))
             return false;
-        if (got < sizeof header)
-            ByteReader::Fail();
-        const uint32_t length = ByteReader(std::span(header + HeaderSize, 4)).U32();
-        struct stat st {};
-        if (fstat(fileno(f.get()), &st) != 0 || length < 4 || uint64_t(length) > uint64_t(st.st_size))
-            ByteReader::Fail();
-        // The thumbnail block plus the background record's head.
-        std::vector<uint8_t> rest(length - 4 + 17);
-        if (std::fread(rest.data(), 1, rest.size(), f.get()) != rest.size())
-            ByteReader::Fail();
-        Dib thumb = Dib::FromBmp(std::span(rest.data(), length - 4));
-        ByteReader head{std::span<const uint8_t>(rest).subspan(length - 4)};
-        head.Seek(9);
-        const int32_t w = head.I32(), h = head.I32();
-        bitmap = std::move(thumb);
+        in.Seek(HeaderSize);
+        const uint32_t length = in.U32();
+        if (length < 4)
+            in.Fail();
+        // The thumbnail is handed over even when the card's size cannot be read.
+        bitmap = in.ReadBmp(length - 4);
+        in.Seek(HeaderSize + uint64_t(length) + 9);
+        const int32_t w = in.I32(), h = in.I32();
         size = {w, h};
         return true;
     } catch (const std::exception& e) {
-        ShowError(e.what());
+        ShowError(NamingFile(e.what(), fileName));
         return false;
     }
 }

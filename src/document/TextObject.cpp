@@ -198,7 +198,7 @@ void TextObject::LoadFromStream(ByteReader& in)
     // Each line takes at least its four length bytes: a count the rest of
     // the file cannot hold is refused before anything is allocated.
     if (count > in.Remaining() / 4)
-        ByteReader::Fail();
+        in.Fail();
     Lines.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
         Lines.push_back(ReadCounted(in));

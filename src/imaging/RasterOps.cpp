@@ -534,8 +534,8 @@ void Rotate90(Dib& dib)
             const auto& m = dib.Masks();
             result.SetMasks(m[0], m[1], m[2]);
         }
-        result.XPelsPerMeter = dib.YPelsPerMeter;
-        result.YPelsPerMeter = dib.XPelsPerMeter;
+        result.XPelsPerMeter = dib.XPelsPerMeter;
+        result.YPelsPerMeter = dib.YPelsPerMeter;
         RotateInto(dib, result);
         dib = std::move(result);
     });

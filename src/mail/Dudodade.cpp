@@ -126,7 +126,13 @@ void LoadSettings()
     OpenPath = FolderOf(ExecutablePath()) + "/User";
     ReadMailClientDefaults();
     try {
-        IniFile ini(IniPath());
+        std::string path = IniPath();
+        // Until the user has settings of their own, the ones shipped or edited
+        // beside the program hold.
+        std::error_code ec;
+        if (path != InstallIniPath() && !std::filesystem::exists(path, ec))
+            path = InstallIniPath();
+        IniFile ini(path);
         OpenPath = ini.ReadString(SettingsSection, "OpenPath", OpenPath);
         MailServerUserId = ini.ReadString(SettingsSection, "MailServerUserId", MailServerUserId);
         MailServerName = ini.ReadString(SettingsSection, "MailServerName", MailServerName);

@@ -10,12 +10,15 @@
 
 namespace morvaine {
 
+class Dib;
+class InputFile;
+
 // Append-only little-endian output into memory or a file.
 class ByteWriter {
 public:
     explicit ByteWriter(std::vector<uint8_t>& out) : vec_(&out) {}
-    // Buffered output to an open file; errors surface as Error.
-    explicit ByteWriter(std::FILE* file) : file_(file) {}
+    // Buffered output to an open file; errors surface as Error naming `name`.
+    ByteWriter(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
 
     void Write(const void* data, size_t size)
     {
@@ -23,7 +26,7 @@ public:
             const auto* p = static_cast<const uint8_t*>(data);
             vec_->insert(vec_->end(), p, p + size);
         } else if (size && std::fwrite(data, 1, size, file_) != size) {
-            throw Error("Stream write error");
+            Fail();
         }
         written_ += size;
     }
@@ -44,33 +47,50 @@ public:
 private:
     std::vector<uint8_t>* vec_ = nullptr;
     std::FILE* file_ = nullptr;
+    std::string name_;
     size_t written_ = 0;
+
+    [[noreturn]] void Fail() const;
 };
 
-// Bounds-checked little-endian input from memory: reading past the end
-// raises "Stream read error" and never touches memory outside the data.
+// Bounds-checked little-endian input from memory or from a file. Reading
+// past the end raises "Stream read error" (naming the file, if any) and
+// never touches memory outside the data.
 class ByteReader {
 public:
-    explicit ByteReader(std::span<const uint8_t> data) : data_(data) {}
+    explicit ByteReader(std::span<const uint8_t> data) : data_(data), size_(data.size()) {}
+    // Reads the file through a small buffer; pictures go straight from the
+    // file into their bitmaps.
+    explicit ByteReader(const InputFile& file);
 
-    size_t Position() const { return pos_; }
-    size_t Remaining() const { return data_.size() - pos_; }
-    bool AtEnd() const { return pos_ >= data_.size(); }
-    void Seek(size_t pos)
+    uint64_t Position() const { return pos_; }
+    uint64_t Remaining() const { return size_ - pos_; }
+    bool AtEnd() const { return pos_ >= size_; }
+    void Seek(uint64_t pos)
     {
-        if (pos > data_.size())
+        if (pos > size_)
             Fail();
         pos_ = pos;
     }
-    int Peek() const { return AtEnd() ? -1 : data_[pos_]; }
+    int Peek()
+    {
+        if (AtEnd())
+            return -1;
+        return Bytes(1, false)[0];
+    }
+    // The next n bytes; valid until the next read.
     std::span<const uint8_t> Take(size_t n)
     {
         if (n > Remaining())
             Fail();
-        auto s = data_.subspan(pos_, n);
-        pos_ += n;
+        auto s = Bytes(n, true);
         return s;
     }
+    // Up to n bytes from the position (fewer at the end), without moving.
+    std::span<const uint8_t> PeekBytes(size_t n) { return Bytes(size_t(std::min<uint64_t>(n, Remaining())), false); }
+    // Decodes the next `length` bytes as a BMP file and moves past them.
+    Dib ReadBmp(size_t length);
+
     uint8_t U8() { return Take(1)[0]; }
     uint16_t U16()
     {
@@ -84,11 +104,18 @@ public:
     }
     int32_t I32() { return int32_t(U32()); }
 
-    [[noreturn]] static void Fail() { throw Error("Stream read error"); }
+    [[noreturn]] void Fail() const;
 
 private:
     std::span<const uint8_t> data_;
-    size_t pos_ = 0;
+    const InputFile* file_ = nullptr;
+    uint64_t size_ = 0;
+    uint64_t pos_ = 0;
+    // File input: buffer_ holds the bytes from bufferStart_ on.
+    std::vector<uint8_t> buffer_;
+    uint64_t bufferStart_ = 0;
+
+    std::span<const uint8_t> Bytes(size_t n, bool consume);
 };
 
 } // namespace morvaine

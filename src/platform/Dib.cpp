@@ -1,12 +1,13 @@
 #include "platform/Dib.h"
 
 #include "platform/ByteStream.h"
+#include "platform/InputFile.h"
+#include "platform/OutputFile.h"
+#include "platform/PictureLimits.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace morvaine {
 
@@ -177,16 +178,77 @@ Dib Dib::FromPackedDib(std::span<const uint8_t> data)
 
 Dib Dib::LoadFromFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Error("Cannot open file \"" + path + "\"");
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw Error("Cannot read file \"" + path + "\"");
-    return FromBmp(data);
+    const InputFile file(path);
+    return ReadBmp(file, 0, file.Size());
+}
+
+Dib Dib::ReadBmp(const InputFile& file, uint64_t offset, uint64_t length)
+{
+    // Headers, masks and the largest colour table; the pixels are read once
+    // the headers have said how many there are and that they fit the limits.
+    uint8_t headBytes[14 + 124 + 12 + 256 * 4];
+    const size_t headSize = size_t(std::min<uint64_t>(length, sizeof headBytes));
+    file.ReadAt(offset, headBytes, headSize);
+    const std::span<const uint8_t> head(headBytes, headSize);
+    if (head.size() < 14 + 12)
+        Bad("file too short");
+    if (head[0] != 'B' || head[1] != 'M')
+        Bad("not a BMP file");
+    Dib dib;
+    const Layout layout = ParseHeaders(head, length, 14, U32(&head[10]), true, dib);
+    const uint64_t available = length - layout.pixelPos;
+    const uint64_t start = offset + layout.pixelPos;
+    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
+        // A stream longer than the densest picture description is padding.
+        const uint64_t useful = std::min<uint64_t>(available, 4 * (uint64_t(layout.width) + 2) * layout.height + 16);
+        std::vector<uint8_t> rle(useful);
+        file.ReadAt(start, rle.data(), rle.size());
+        dib.DecodeRle(layout, rle);
+        return dib;
+    }
+    const size_t stride = size_t(StrideFor(layout.width, layout.bitCount));
+    if (available / stride < uint64_t(layout.height))
+        Bad("pixel data truncated");
+    dib.Allocate(layout.width, layout.height, layout.bitCount, false);
+    file.ReadAt(start, dib.bits_.data(), dib.bits_.size());
+    if (layout.topDown) {
+        std::vector<uint8_t> swap(stride);
+        for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom) {
+            uint8_t* a = dib.bits_.data() + size_t(top) * stride;
+            uint8_t* b = dib.bits_.data() + size_t(bottom) * stride;
+            std::memcpy(swap.data(), a, stride);
+            std::memcpy(a, b, stride);
+            std::memcpy(b, swap.data(), stride);
+        }
+    }
+    return dib;
 }
 
 Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOffset, bool haveOffset)
+{
+    Dib dib;
+    const Layout layout = ParseHeaders(data, data.size(), infoOffset, pixelOffset, haveOffset, dib);
+    const std::span<const uint8_t> pixels = data.subspan(size_t(layout.pixelPos));
+    if (layout.compression == BI_RLE8 || layout.compression == BI_RLE4) {
+        dib.DecodeRle(layout, pixels);
+        return dib;
+    }
+    const int w = layout.width, h = layout.height;
+    const int stride = StrideFor(w, layout.bitCount);
+    if (pixels.size() / stride < size_t(h))
+        Bad("pixel data truncated");
+    dib.Allocate(w, h, layout.bitCount, false);
+    if (layout.topDown) {
+        for (int r = 0; r < h; ++r)
+            std::memcpy(dib.Row(r), pixels.data() + size_t(r) * stride, stride);
+    } else {
+        std::memcpy(dib.bits_.data(), pixels.data(), size_t(stride) * h);
+    }
+    return dib;
+}
+
+Dib::Layout Dib::ParseHeaders(std::span<const uint8_t> data, uint64_t total, size_t infoOffset, size_t pixelOffset,
+                              bool haveOffset, Dib& dib)
 {
     const size_t size = data.size();
     if (size < infoOffset + 12)
@@ -223,6 +285,7 @@ Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOff
         Bad("size out of range");
     if (!ValidBitCount(bitCount))
         Bad("unsupported bit count");
+    CheckPictureSize(width, height, 0, bitCount);
     if (compression == BI_RLE8 ? bitCount != 8
         : compression == BI_RLE4 ? bitCount != 4
         : compression == BI_BITFIELDS ? (bitCount != 16 && bitCount != 32)
@@ -232,7 +295,6 @@ Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOff
         Bad("top-down RLE");
 
     size_t pos = infoOffset + headerSize;
-    Dib dib;
     dib.XPelsPerMeter = xppm;
     dib.YPelsPerMeter = yppm;
     if (bitCount == 16)
@@ -275,85 +337,79 @@ Dib Dib::Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOff
         pos += size_t(clrUsed) * 4;
     }
     if (haveOffset) {
-        if (pixelOffset < infoOffset + headerSize || pixelOffset > size)
+        if (pixelOffset < infoOffset + headerSize || pixelOffset > total)
             Bad("pixel data offset out of range");
         pos = pixelOffset;
     }
-    if (pos > size)
+    if (pos > total)
         Bad("pixel data missing");
+    return {int(width), int(height), bitCount, compression, topDown, pos};
+}
 
-    const int w = int(width), h = int(height);
-    const size_t available = size - pos;
-    const uint8_t* src = data.data() + pos;
+
+void Dib::DecodeRle(const Layout& layout, std::span<const uint8_t> data)
+{
+    const int w = layout.width, h = layout.height;
+    const int bitCount = layout.bitCount;
     const int stride = StrideFor(w, bitCount);
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
-        // A run of 255 pixels costs two bytes and an end-of-line two more, so
-        // the picture area a stream can describe is bounded by its length.
-        if (uint64_t(w) * h > (uint64_t(available) + 2) * 16384)
-            Bad("pixel data missing");
-        dib.Allocate(w, h, bitCount);
-        const bool rle4 = compression == BI_RLE4;
-        int x = 0, y = 0; // y counts rows from the bottom
-        size_t i = 0;
-        auto put = [&](uint8_t index) {
-            if (x >= w || y >= h)
-                Bad("RLE run past the picture");
-            uint8_t* row = dib.bits_.data() + size_t(y) * stride;
-            if (rle4)
-                row[x / 2] |= (x & 1) ? (index & 0x0F) : uint8_t(index << 4);
-            else
-                row[x] = index;
-            ++x;
-        };
-        bool done = false;
-        while (!done) {
+    const size_t available = data.size();
+    const uint8_t* src = data.data();
+    Dib& dib = *this;
+    const uint32_t compression = layout.compression;
+    // A run of 255 pixels costs two bytes and an end-of-line two more, so
+    // the picture area a stream can describe is bounded by its length.
+    if (uint64_t(w) * h > (uint64_t(available) + 2) * 16384)
+        Bad("pixel data missing");
+    dib.Allocate(w, h, bitCount);
+    const bool rle4 = compression == BI_RLE4;
+    int x = 0, y = 0; // y counts rows from the bottom
+    size_t i = 0;
+    auto put = [&](uint8_t index) {
+        if (x >= w || y >= h)
+            Bad("RLE run past the picture");
+        uint8_t* row = dib.bits_.data() + size_t(y) * stride;
+        if (rle4)
+            row[x / 2] |= (x & 1) ? (index & 0x0F) : uint8_t(index << 4);
+        else
+            row[x] = index;
+        ++x;
+    };
+    bool done = false;
+    while (!done) {
+        if (i + 2 > available)
+            Bad("RLE data truncated");
+        uint8_t count = src[i], value = src[i + 1];
+        i += 2;
+        if (count > 0) {
+            for (int k = 0; k < count; ++k)
+                put(rle4 ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
+        } else if (value == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (value == 1) { // end of picture
+            done = true;
+        } else if (value == 2) { // delta
             if (i + 2 > available)
                 Bad("RLE data truncated");
-            uint8_t count = src[i], value = src[i + 1];
+            x += src[i];
+            y += src[i + 1];
             i += 2;
-            if (count > 0) {
-                for (int k = 0; k < count; ++k)
-                    put(rle4 ? ((k & 1) ? (value & 0x0F) : (value >> 4)) : value);
-            } else if (value == 0) { // end of line
-                x = 0;
-                ++y;
-            } else if (value == 1) { // end of picture
-                done = true;
-            } else if (value == 2) { // delta
-                if (i + 2 > available)
-                    Bad("RLE data truncated");
-                x += src[i];
-                y += src[i + 1];
-                i += 2;
-                if (x > w || y > h)
-                    Bad("RLE delta past the picture");
-            } else { // absolute run of `value` pixels, padded to a word
-                const size_t bytes = rle4 ? (value + 1) / 2 : value;
-                if (i + bytes > available)
-                    Bad("RLE data truncated");
-                for (int k = 0; k < value; ++k)
-                    put(rle4 ? ((k & 1) ? (src[i + k / 2] & 0x0F) : (src[i + k / 2] >> 4)) : src[i + k]);
-                i += (bytes + 1) & ~size_t(1);
-            }
-            if (y > h)
-                Bad("RLE run past the picture");
-            // Some writers omit the end-of-picture code after the last row.
-            if (y == h)
-                done = true;
+            if (x > w || y > h)
+                Bad("RLE delta past the picture");
+        } else { // absolute run of `value` pixels, padded to a word
+            const size_t bytes = rle4 ? (value + 1) / 2 : value;
+            if (i + bytes > available)
+                Bad("RLE data truncated");
+            for (int k = 0; k < value; ++k)
+                put(rle4 ? ((k & 1) ? (src[i + k / 2] & 0x0F) : (src[i + k / 2] >> 4)) : src[i + k]);
+            i += (bytes + 1) & ~size_t(1);
         }
-        return dib;
+        if (y > h)
+            Bad("RLE run past the picture");
+        // Some writers omit the end-of-picture code after the last row.
+        if (y == h)
+            done = true;
     }
-
-    if (available / stride < size_t(h))
-        Bad("pixel data truncated");
-    dib.Allocate(w, h, bitCount, false);
-    if (topDown) {
-        for (int r = 0; r < h; ++r)
-            std::memcpy(dib.Row(r), src + size_t(r) * stride, stride);
-    } else {
-        std::memcpy(dib.bits_.data(), src, size_t(stride) * h);
-    }
-    return dib;
 }
 
 size_t Dib::BmpSize() const
@@ -406,14 +462,10 @@ std::vector<uint8_t> Dib::ToBmp() const
 
 void Dib::SaveToFile(const std::string& path) const
 {
-    const std::vector<uint8_t> bytes = ToBmp();
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw Error("Cannot create file \"" + path + "\"");
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    out.close();
-    if (!out)
-        throw Error("Cannot write file \"" + path + "\"");
+    OutputFile out(path);
+    ByteWriter writer(out.Stream(), path);
+    WriteBmp(writer);
+    out.Commit();
 }
 
 ColorRef Dib::GetPixel(int x, int y) const

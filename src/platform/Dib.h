@@ -70,7 +70,11 @@ public:
     static Dib FromBmp(std::span<const uint8_t> data);
     // Packed DIB: info header, colour table, pixels (no file header).
     static Dib FromPackedDib(std::span<const uint8_t> data);
+    // A BMP file on disk: only the bytes its headers ask for are read, and
+    // pictures beyond the picture size limits are refused before that.
     static Dib LoadFromFile(const std::string& path);
+    // The BMP file stored in `length` bytes of `file` from `offset` on.
+    static Dib ReadBmp(const class InputFile& file, uint64_t offset, uint64_t length);
 
     // A complete BMP file: 14-byte file header, 40-byte info header, colour
     // table (or the three bit-field masks), bottom-up rows padded to 4 bytes.
@@ -166,8 +170,23 @@ private:
     std::vector<RgbQuad> palette_;
     std::vector<uint8_t, DefaultInitAllocator<uint8_t>> bits_;
 
+    // What the headers of a BMP say about its pixels.
+    struct Layout {
+        int width;
+        int height;
+        int bitCount;
+        uint32_t compression;
+        bool topDown;
+        uint64_t pixelPos; // where the pixels start, from the start of the data
+    };
+
     void Allocate(int width, int height, int bitCount, bool clear = true);
     static Dib Parse(std::span<const uint8_t> data, size_t infoOffset, size_t pixelOffset, bool haveOffset);
+    // Reads headers, masks and colour table from `data`, the first bytes of
+    // a BMP of `total` bytes, into dib.
+    static Layout ParseHeaders(std::span<const uint8_t> data, uint64_t total, size_t infoOffset, size_t pixelOffset,
+                               bool haveOffset, Dib& dib);
+    void DecodeRle(const Layout& layout, std::span<const uint8_t> data);
 };
 
 } // namespace morvaine

@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace morvaine {
@@ -12,5 +13,23 @@ using ErrorHandler = std::function<void(const std::string& message)>;
 void ShowError(const std::string& message);
 // Returns the previous handler.
 ErrorHandler SetErrorHandler(ErrorHandler handler);
+
+// While one lives, errors shown on its thread are kept in it instead of
+// reaching the display: work on a helper thread hands them back to the
+// thread that owns the display.
+class HeldErrors {
+public:
+    HeldErrors();
+    ~HeldErrors();
+    HeldErrors(const HeldErrors&) = delete;
+    HeldErrors& operator=(const HeldErrors&) = delete;
+    // The first error shown meanwhile.
+    const std::optional<std::string>& First() const { return first_; }
+
+private:
+    friend void ShowError(const std::string& message);
+    std::optional<std::string> first_;
+    HeldErrors* outer_;
+};
 
 } // namespace morvaine

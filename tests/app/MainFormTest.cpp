@@ -302,6 +302,30 @@ private slots:
         }
     }
 
+    void startFitsToTheFinalWindowSizeAndFocusesTheCanvas()
+    {
+        WriteCard(Path("tall.ziv"), 1000, 3000);
+        TMainForm form;
+        form.resize(500, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.RunInitialCommand({Path("tall.ziv")});
+        QCOMPARE(form.focusWidget(), static_cast<QWidget*>(form.PaintClient));
+        const int small = form.Controller->CurrentZoom();
+
+        // The window manager maximises the window after the first fit.
+        form.resize(1200, 1000);
+        QTRY_VERIFY(form.Controller->CurrentZoom() > small);
+        const int large = form.Controller->CurrentZoom();
+        QVERIFY(form.Controller->ZoomHeight <= form.PaintClient->height());
+
+        // Once the user has touched the window, a resize keeps the zoom.
+        QTest::mouseClick(form.PaintClient, Qt::LeftButton, {}, QPoint(2, 2));
+        form.resize(700, 600);
+        QTRY_COMPARE(form.PaintClient->width() < 1000, true);
+        QCOMPARE(form.Controller->CurrentZoom(), large);
+    }
+
     void closingAsksAboutModifiedCard_data()
     {
         QTest::addColumn<int>("answer");

@@ -793,6 +793,27 @@ TEST_F(TPMultiImageTest, OversizedPicturesAreRefusedBeforeDecoding)
     }
 }
 
+TEST_F(TPMultiImageTest, GifFrameBeyondItsScreenIsClippedAndReadBeforeAnythingIsMade)
+{
+    // Found by fuzzing: a 1 x 1 screen whose frame claims 18000 x 18000
+    // pixels and holds one. It once cost a gigabyte before failing.
+    const char* data = std::getenv("MORVAINE_TEST_DATA");
+    ASSERT_TRUE(data);
+    EXPECT_THROW(image.LoadFromFile(std::string(data) + "/gif-frame-beyond-screen.gif"), Error);
+
+    // A frame that does hold its pixels is cut to the screen.
+    const std::vector<GifColorType> colors = {{255, 0, 0}, {0, 0, 255}};
+    std::string gif = EncodeGif(4, 3, colors, {0, 1, 0, 1, 1, 0, 1, 0, 0, 0, 0, 0}, -1, false);
+    gif[6] = 2; // screen width
+    gif[8] = 2; // screen height
+    image.LoadFromFile(Save("clipped.gif", gif));
+    ASSERT_EQ(image.Picture().Width(), 2);
+    ASSERT_EQ(image.Picture().Height(), 2);
+    EXPECT_EQ(image.Picture().GetPixel(0, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(image.Picture().GetPixel(0, 1), Rgb(0, 0, 255));
+    EXPECT_TRUE(image.Mask().Empty());
+}
+
 } // namespace
 
 // Every writer goes through a temporary file beside the target: the old file

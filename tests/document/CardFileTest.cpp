@@ -2,6 +2,7 @@
 #include "document/TextObject.h"
 #include "platform/ByteStream.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -258,12 +260,15 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
     const size_t bg = 38 + U32At(good, 38);
     const size_t text = bg + 17 + U32At(good, bg + 17) + 1;
 
-    auto patched = [&](size_t at, uint32_t value) {
-        std::vector<uint8_t> d = good;
+    auto patchedFrom = [&](std::vector<uint8_t> d, size_t at, uint32_t value) {
         for (int i = 0; i < 4; ++i)
             d[at + size_t(i)] = uint8_t(value >> (8 * i));
         return d;
     };
+    auto patched = [&](size_t at, uint32_t value) { return patchedFrom(good, at, value); };
+    // The background's BMP claims 20000 x 20000 pixels: over 1 GiB.
+    const size_t bgInfo = bg + 17 + 4 + 14;
+    const std::vector<uint8_t> huge = patchedFrom(patched(bgInfo + 4, 20000), bgInfo + 8, 20000);
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -277,6 +282,7 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
         {"absurd line count", patched(text + 17, 0x40000000u), 1, true},
         {"line length past the end", patched(text + 21, 0xFFFFFFFFu), 1, true},
         {"truncated mid-record", std::vector<uint8_t>(good.begin(), good.end() - 30), 2, true},
+        {"picture beyond the size limits", huge, 1, false},
     };
     for (const Case& c : cases) {
         WriteFile(Path("bad.ziv"), c.data);
@@ -284,7 +290,8 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
         ObjManager n;
         n.FileName = "old";
         EXPECT_FALSE(n.LoadFromFile(Path("bad.ziv"))) << c.name;
-        EXPECT_EQ(errors.shown.size(), 1u) << c.name;
+        ASSERT_EQ(errors.shown.size(), 1u) << c.name;
+        EXPECT_NE(errors.shown[0].find("\"" + Path("bad.ziv") + "\""), std::string::npos) << errors.shown[0];
         EXPECT_EQ(n.FileName, "old") << c.name;
         EXPECT_EQ(n.Count, c.expectCount) << c.name;
         EXPECT_EQ(n.Modified, c.tookBackground) << c.name;
@@ -324,7 +331,9 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);
     EXPECT_TRUE(m.Modified);
-    EXPECT_EQ(errors.shown.size(), 1u);
+    ASSERT_EQ(errors.shown.size(), 1u);
+    // The stream's own text, with the file and the system's reason.
+    EXPECT_EQ(errors.shown[0], "Stream write error: \"" + Path("card.ziv") + "\": File too large");
     EXPECT_EQ(ReadFile(Path("card.ziv")), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "temporary file removed";
 
@@ -338,4 +347,182 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     stat(Path("card.ziv").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CardFile, EmptyPicturesSurviveASave)
+{
+    ObjManager m;
+    m.Add(Text({"below"}, "DejaVu Sans"));
+    auto empty = std::make_unique<ImageObject>();
+    empty->Left = 10;
+    empty->Top = 20;
+    empty->Width = 300;
+    empty->Height = 400;
+    m.Add(std::move(empty));
+    m.Add(Text({"above"}, "DejaVu Sans"));
+    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+
+    ObjManager back;
+    ASSERT_TRUE(back.LoadFromFile(Path("card.ziv")));
+    ASSERT_EQ(back.Count, 4);
+    ASSERT_EQ(back.Items[2]->Kind, KindImage);
+    const auto& image = static_cast<const ImageObject&>(*back.Items[2]);
+    EXPECT_TRUE(image.Picture.Empty());
+    EXPECT_TRUE(image.Mask.Empty());
+    EXPECT_EQ(image.Left, 10);
+    EXPECT_EQ(image.Height, 400);
+    EXPECT_EQ(static_cast<const TextObject&>(*back.Items[3]).Lines, std::vector<std::string>{"above"});
+
+    // What earlier versions wrote for an empty picture reads back as one too:
+    // a block with no bytes, and a BMP of 0 x 0 pixels.
+    ObjManager blank;
+    ASSERT_TRUE(blank.SaveToFile(Path("blank.ziv")));
+    std::vector<uint8_t> head = ReadFile(Path("blank.ziv"));
+    head.pop_back(); // the terminator
+    std::vector<uint8_t> zeroSize;
+    ByteWriter(zeroSize).U32(58);
+    const std::vector<uint8_t> zeroBmp = Dib().ToBmp();
+    ASSERT_EQ(zeroBmp.size(), 54u);
+    zeroSize.insert(zeroSize.end(), zeroBmp.begin(), zeroBmp.end());
+    std::vector<uint8_t> noBytes;
+    ByteWriter(noBytes).U32(4);
+    for (const auto& block : {noBytes, zeroSize}) {
+        std::vector<uint8_t> file = head;
+        ByteWriter out(file);
+        ImageObject record;
+        record.Width = 50;
+        record.Height = 60;
+        static_cast<const CardObject&>(record).CardObject::SaveToStream(out);
+        out.Write(block.data(), block.size());
+        out.U8(1); // no mask
+        Text({"top"}, "DejaVu Sans")->SaveToStream(out);
+        out.U8(0);
+        WriteFile(Path("old.ziv"), file);
+        Errors errors;
+        ObjManager old;
+        EXPECT_TRUE(old.LoadFromFile(Path("old.ziv"))) << block.size();
+        EXPECT_TRUE(errors.shown.empty());
+        ASSERT_EQ(old.Count, 3);
+        EXPECT_TRUE(static_cast<const ImageObject&>(*old.Items[1]).Picture.Empty());
+        EXPECT_EQ(old.Items[1]->Height, 60);
+        EXPECT_EQ(old.Items[2]->Kind, KindText);
+    }
+}
+
+TEST_F(CardFile, SavesUnderLongNamesAndIntoFoldersThatRefuseNewFiles)
+{
+    ObjManager m;
+    m.Add(Text({"first"}, "DejaVu Sans"));
+    // The longest name a folder entry may have.
+    const std::string longName = Path(std::string(251, 'n') + ".ziv");
+    ASSERT_TRUE(m.SaveToFile(longName));
+    ObjManager back;
+    EXPECT_TRUE(back.LoadFromFile(longName));
+    EXPECT_EQ(back.Count, 2);
+    fs::remove(longName);
+
+    // A shared folder: its owner lets others edit the card but not add files.
+    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    chmod(Path("card.ziv").c_str(), 0666);
+    chmod(dir.c_str(), 0755);
+    if (geteuid() != 0)
+        chmod(dir.c_str(), 0555);
+    m.Add(Text({"second"}, "DejaVu Sans"));
+    EXPECT_TRUE(test::RunAsAnotherUser([&] {
+        Errors errors;
+        return m.SaveToFile(Path("card.ziv")) && errors.shown.empty() && !m.Modified;
+    }));
+    chmod(dir.c_str(), 0755);
+    ASSERT_TRUE(back.LoadFromFile(Path("card.ziv")));
+    EXPECT_EQ(back.Count, 3);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(CardFile, ReadOnlyTargetsAreRefusedAndLinksKept)
+{
+    ObjManager m;
+    ASSERT_TRUE(m.SaveToFile(Path("locked.ziv")));
+    chmod(Path("locked.ziv").c_str(), 0444);
+    const std::vector<uint8_t> before = ReadFile(Path("locked.ziv"));
+    m.Add(Text({"new"}, "DejaVu Sans"));
+    {
+        Errors errors;
+        EXPECT_FALSE(m.SaveToFile(Path("locked.ziv")));
+        ASSERT_EQ(errors.shown.size(), 1u);
+        EXPECT_NE(errors.shown[0].find("Permission denied"), std::string::npos) << errors.shown[0];
+        EXPECT_EQ(ReadFile(Path("locked.ziv")), before);
+        EXPECT_TRUE(m.Modified);
+    }
+
+    fs::create_directory(Path("real"));
+    ASSERT_TRUE(ObjManager().SaveToFile(Path("real/card.ziv")));
+    fs::create_symlink("real/card.ziv", Path("link.ziv"));
+    ASSERT_TRUE(m.SaveToFile(Path("link.ziv")));
+    EXPECT_TRUE(fs::is_symlink(Path("link.ziv")));
+    ObjManager back;
+    ASSERT_TRUE(back.LoadFromFile(Path("real/card.ziv")));
+    EXPECT_EQ(back.Count, 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
+}
+
+namespace {
+// Drawing that reports its failure the way the raster operations do.
+struct FailingText : TextObject {
+    FailingText()
+    {
+        Width = 500;
+        Height = 500;
+    }
+    void Draw(CardView&) const override { ShowError("injected drawing failure"); }
+};
+} // namespace
+
+TEST_F(CardFile, ThumbnailErrorsAreShownOnTheSavingThread)
+{
+    ObjManager m;
+    m.Add(std::make_unique<FailingText>());
+    std::vector<std::thread::id> threads;
+    Errors errors;
+    SetErrorHandler([&](const std::string& message) {
+        errors.shown.push_back(message);
+        threads.push_back(std::this_thread::get_id());
+    });
+    EXPECT_FALSE(m.SaveToFile(Path("card.ziv")));
+    ASSERT_EQ(errors.shown.size(), 1u);
+    EXPECT_NE(errors.shown[0].find("injected drawing failure"), std::string::npos);
+    EXPECT_EQ(threads[0], std::this_thread::get_id());
+    EXPECT_FALSE(fs::exists(Path("card.ziv")));
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(CardFile, PreviewOfAFileWithOnlyAThumbnailHandsTheThumbnailOver)
+{
+    ASSERT_TRUE(ObjManager().SaveToFile(Path("card.ziv")));
+    const std::vector<uint8_t> whole = ReadFile(Path("card.ziv"));
+    WriteFile(Path("thumb.ziv"), std::vector<uint8_t>(whole.begin(), whole.begin() + 38 + U32At(whole, 38)));
+    Errors errors;
+    Dib thumb;
+    Point size{7, 7};
+    EXPECT_FALSE(ReadCardPreview(Path("thumb.ziv"), thumb, size));
+    EXPECT_EQ(errors.shown.size(), 1u);
+    EXPECT_EQ(thumb.Width(), 100);
+    EXPECT_EQ(thumb.Height(), 150);
+    EXPECT_EQ(size.x, 7);
+}
+
+TEST_F(CardFile, SpecialFilesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(Path("pipe.ziv").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
+    Errors errors;
+    ObjManager m;
+    EXPECT_FALSE(m.LoadFromFile(Path("pipe.ziv")));
+    Dib thumb;
+    Point size;
+    EXPECT_FALSE(ReadCardPreview(Path("pipe.ziv"), thumb, size));
+    ASSERT_EQ(errors.shown.size(), 2u);
+    EXPECT_EQ(errors.shown[0], Path("pipe.ziv") + " is not a regular file");
+    ImageObject image;
+    EXPECT_FALSE(image.LoadPicture(Path("pipe.bmp")));
+    EXPECT_THROW(Dib::LoadFromFile(Path("pipe.bmp")), Error);
 }

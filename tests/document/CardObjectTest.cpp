@@ -178,6 +178,11 @@ TEST(ImageObject, LoadPictureSizesFromResolution)
     d.SaveToFile(dir + "/300.BMP");
     d.XPelsPerMeter = 1; // truncates to 0 dpi: taken as unset
     d.SaveToFile(dir + "/tiny.bmp");
+    // So fine that 127 pixels come to less than one card unit: taken as unset
+    // too, or the object could be neither seen nor selected.
+    Dib fine(127, 50, 24);
+    fine.XPelsPerMeter = fine.YPelsPerMeter = 10000000;
+    fine.SaveToFile(dir + "/fine.bmp");
 
     ImageObject o;
     ASSERT_TRUE(o.LoadPicture(dir + "/zero.bmp"));
@@ -188,6 +193,9 @@ TEST(ImageObject, LoadPictureSizesFromResolution)
     EXPECT_EQ(o.Width, 84); // 100 / (300 / 2.54) cm
     ASSERT_TRUE(o.LoadPicture(dir + "/tiny.bmp"));
     EXPECT_EQ(o.Width, 352);
+    ASSERT_TRUE(o.LoadPicture(dir + "/fine.bmp"));
+    EXPECT_EQ(o.Width, 448);
+    EXPECT_EQ(o.Height, 176);
 
     // Refusals change nothing.
     const ImageObject before = o;

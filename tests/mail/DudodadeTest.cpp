@@ -279,6 +279,28 @@ TEST_F(DudodadeTest, UnwritableProgramFolderKeepsTheFileInTheConfigFolder)
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(DudodadeTest, UnwritableProgramFolderReadsTheFileBesideTheProgramUntilTheUserHasOne)
+{
+    WriteIni("[Morvaine]\nMailUserName=Shipped Name\nMailServerPort=2525\n");
+    std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(bin, std::filesystem::perms(geteuid() == 0 ? 0755 : 0555));
+    std::filesystem::create_directories(dir / "config/morvaine");
+    std::filesystem::permissions(dir / "config", std::filesystem::perms(0777));
+    std::filesystem::permissions(dir / "config/morvaine", std::filesystem::perms(0777));
+    EXPECT_TRUE(test::RunAsAnotherUser([&] {
+        LoadSettings();
+        if (IniPath() != dir / "config/morvaine/morvaine.ini" || MailUserName != "Shipped Name" || MailServerPort != 2525)
+            return false;
+        // Saving goes to the user's own file, which then holds.
+        MailUserName = "Own Name";
+        SaveSettings();
+        MailUserName = "";
+        LoadSettings();
+        return MailUserName == "Own Name" && MailServerPort == 2525 && shown.empty();
+    }));
+    std::filesystem::permissions(bin, std::filesystem::perms(0755));
+}
+
 TEST_F(DudodadeTest, SettingsFileErrorsAreShownNotRaised)
 {
     // Nowhere to write: program folder and config folder both below a regular file.

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/ScratchFolder.h"
 
 using namespace morvaine;
+using morvaine::test::WriteBytes;
 
 namespace {
 
@@ -183,4 +188,50 @@ TEST(Dib, ConvertsToMonochromeByBackground)
     EXPECT_EQ(m.GetPixel(1, 0), Rgb(0, 0, 0));
     EXPECT_EQ(m.GetPixel(2, 0), Rgb(0, 0, 0));
     EXPECT_TRUE(Dib().ToMonochrome().Empty());
+}
+
+TEST(Dib, ReadsFromFilesOnlyWhatTheHeaderAsksFor)
+{
+    morvaine::test::ScratchFolder dir;
+    // Headers at the start of a 2 GiB file that holds nothing else: a picture
+    // within the limits reads its few pixel bytes, one beyond them is refused
+    // before anything is read or allocated.
+    auto sparse = [&](const std::string& name, std::vector<uint8_t> head) {
+        const std::string path = dir / name;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(::write(fd, head.data(), head.size()), ssize_t(head.size()));
+        EXPECT_EQ(::ftruncate(fd, off_t(2) << 30), 0);
+        ::close(fd);
+        return path;
+    };
+    const Dib small = Dib::LoadFromFile(sparse("small.bmp", MakeBmp(100, -100, 24, BI_RGB, {}, {})));
+    EXPECT_EQ(small.Width(), 100);
+    EXPECT_EQ(small.GetPixel(99, 99), 0u);
+    struct Case {
+        const char* name;
+        int32_t w, h;
+        uint16_t bits;
+    } tooBig[] = {
+        {"side over 30000", 30001, 10, 8},
+        {"over 1 GiB at 24 bits", 20000, 20000, 24},
+        {"over 1 GiB at 32 bits", 17000, 17000, 32},
+    };
+    for (const Case& c : tooBig) {
+        try {
+            Dib::LoadFromFile(sparse("big.bmp", MakeBmp(c.w, c.h, c.bits, BI_RGB, {}, {})));
+            ADD_FAILURE() << c.name;
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot be loaded"), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+    // Pixels that the file does not hold are a read error naming the file.
+    WriteBytes(dir / "cut.bmp", std::string(reinterpret_cast<const char*>(MakeBmp(100, 100, 24, BI_RGB, {}, {}).data()), 54));
+    EXPECT_THROW(Dib::LoadFromFile(dir / "cut.bmp"), Error);
+    // Top-down files come out the right way up through the file reader too.
+    const std::vector<uint8_t> table = {0, 0, 0, 0, 255, 255, 255, 0};
+    const std::vector<uint8_t> topDown = MakeBmp(1, -2, 1, BI_RGB, table, {0x80, 0, 0, 0, 0, 0, 0, 0});
+    WriteBytes(dir / "topdown.bmp", std::string(topDown.begin(), topDown.end()));
+    const Dib t = Dib::LoadFromFile(dir / "topdown.bmp");
+    EXPECT_EQ(t.GetPixel(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(t.GetPixel(0, 1), 0u);
 }

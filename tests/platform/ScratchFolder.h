@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <string>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace morvaine::test {
 
 // A fresh folder under the temporary folder, removed with everything in it.
@@ -88,6 +91,24 @@ inline std::string ErrorOf(const std::function<void()>& action)
         return e.what();
     }
     return "(no error)";
+}
+
+// Runs `check` in a child process as a user who owns none of the test's
+// files (root is "nobody" there), so folder permissions hold as they do for
+// ordinary users. True when the child ran and `check` returned true.
+inline bool RunAsAnotherUser(const std::function<bool()>& check)
+{
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(2);
+        ::_exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace morvaine::test

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -75,7 +77,8 @@ class CardTool : public ::testing::Test {
     std::string Path(const std::string& name) const { return dir + "/" + name; }
 
     // Runs the real program, as a script would.
-    Result Run(const std::vector<std::string>& args) const
+    // A file size limit stands in for a full disk; it holds for root too.
+    Result Run(const std::vector<std::string>& args, rlim_t fileSizeLimit = RLIM_INFINITY) const
     {
         const std::string outFile = Path("stdout.txt"), errFile = Path("stderr.txt");
         posix_spawn_file_actions_t actions;
@@ -86,8 +89,26 @@ class CardTool : public ::testing::Test {
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
+        // The program starts with the system's default for SIGXFSZ, which
+        // ends a process that writes past its limit.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t fileSize;
+        sigemptyset(&fileSize);
+        sigaddset(&fileSize, SIGXFSZ);
+        posix_spawnattr_setsigdefault(&attributes, &fileSize);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = std::min(fileSizeLimit, old.rlim_max);
+        auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
         pid_t pid;
-        const int rc = posix_spawn(&pid, MORVAINE_CARD_EXE, &actions, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, MORVAINE_CARD_EXE, &actions, &attributes, argv.data(), environ);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
             return {-1, "", "spawn failed"};
@@ -332,6 +353,9 @@ TEST_F(CardTool, DescriptionErrorsNameTheField)
         {"{" + bg + R"(,"objects":[{"text":["a",3]}]})", "objects[0].text[1]: expected a string"},
         {"{" + bg + R"(,"objects":[{"text":["a\nb"]}]})", "objects[0].text[0]: a line may not contain a line break"},
         {"{" + bg + R"(,"objects":[{"text":["a"],"left":2.5}]})", "objects[0].left: expected an integer"},
+        {"{" + bg + R"(,"objects":[{"text":["a"],"left":2,"center_x":5}]})",
+         "objects[0].center_x: cannot be given together with \"left\""},
+        {"{" + bg + R"(,"objects":[{"text":["a"],"center_y":1.5}]})", "objects[0].center_y: expected an integer"},
         {"{" + bg + R"(,"objects":[{"image":"missing.png"}]})", "objects[0].image: "},
         {"{" + bg + R"(,"objects":[{"image":"."}]})", "objects[0].image: expected the name of a picture file"},
     };
@@ -386,6 +410,43 @@ TEST_F(CardTool, CardSizeFromBackground)
     ObjManager card;
     ASSERT_EQ(Build(R"({"width":5,"height":5,"background":{"color":"#336699"}})", card), "");
     EXPECT_EQ(card.Background().Picture.GetPixel(0, 0), Rgb(0x33, 0x66, 0x99));
+}
+
+TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
+{
+    ObjManager card;
+    card.Background().Picture = Solid(400, 600, Rgb(200, 120, 40));
+    card.SetCardSize(1000, 1500);
+    ASSERT_TRUE(card.SaveToFile(Path("card.ziv")));
+    for (const char* name : {"out.png", "out.bmp", "out.jpg"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Run({"render", Path("card.ziv"), Path(name), "--dpi", "150"}).code, 0);
+        const std::string before = ReadText(Path(name));
+        const Result full = Run({"render", Path("card.ziv"), Path(name), "--dpi", "300"}, 8192);
+        EXPECT_EQ(full.code, 1) << "a write error, not death by a signal";
+        EXPECT_NE(full.err.find(Path(name)), std::string::npos) << full.err;
+        EXPECT_EQ(ReadText(Path(name)), before);
+    }
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+TEST_F(CardTool, TextCentredOnAPoint)
+{
+    // Whatever size the text comes out, its middle lands on the point, with
+    // its own font size or with one fitted to a box.
+    const std::string bg = R"("width":2000,"height":1000,"background":{"color":"#FFFFFF"})";
+    for (const std::string size : {R"("font":{"name":"DejaVu Sans","size":30})", R"("width":900,"height":200)"}) {
+        ObjManager card;
+        ASSERT_EQ(Build("{" + bg + R"(,"objects":[{"text":["Happy","Birthday to you"],"center_x":1000,"center_y":400,)" +
+                            size + "}]}",
+                        card),
+                  "");
+        const CardObject& text = *card.Items[1];
+        EXPECT_GT(text.Width, 100) << size;
+        EXPECT_LE(std::abs(text.Left + text.Width / 2 - 1000), 1) << size;
+        EXPECT_LE(std::abs(text.Top + text.Height / 2 - 400), 1) << size;
+    }
 }
 
 TEST(CardToolArithmetic, RenderPixelsTruncatesWithoutOverflow)
