@@ -16,6 +16,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include <strings.h>
 
 #include <filesystem>
 #include <functional>
@@ -65,6 +68,18 @@ void AddNodes(QTreeWidgetItem* parent, const std::vector<FolderNode>& nodes)
         auto* item = new QTreeWidgetItem(parent, {Local(node.Name)});
         AddNodes(item, node.Children);
     }
+}
+
+bool HasTemplates(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeEc;
+        if (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".ziv") == 0 && !it->is_directory(typeEc))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -167,8 +182,19 @@ void TSelTemplateDlg::Build(const std::string& installDir, const DriveList& driv
     const bool haveCd = FindExampleCD(drives, cdRoot);
     BaseFolders = TemplateBaseFolders(installDir, haveCd, cdRoot);
     FillTree();
-    // Show the hard disk's templates at once rather than an empty grid.
-    TypeTreeView->setCurrentItem(root->child(0));
+    // Show templates at once: the hard disk's own, or those of its first
+    // folder that has any when they all lie in subfolders.
+    QTreeWidgetItem* start = root->child(0);
+    for (QTreeWidgetItemIterator it(root->child(0)); *it; ++it) {
+        QTreeWidgetItem* node = *it;
+        if (node->parent() == root && node != root->child(0))
+            break;
+        if (HasTemplates(FolderOf(node))) {
+            start = node;
+            break;
+        }
+    }
+    TypeTreeView->setCurrentItem(start);
     resize(sizeHint().expandedTo(QSize(640, 460)));
 }
 

@@ -336,6 +336,26 @@ private slots:
                  QString::fromStdString(Path("Template/Birthday/Kids/balloons.ziv")));
     }
 
+    void templateDialogOpensWhereTemplatesAre()
+    {
+        // All templates in subfolders: the first folder that has any is shown.
+        namespace fs = std::filesystem;
+        const std::string install = Path("nested/");
+        fs::create_directories(install + "Template/Anniversary");
+        fs::create_directories(install + "Template/Baby/Boys");
+        WriteCard(install + "Template/Baby/Boys/blue.ziv", 1000, 1500);
+        FakeDrives drives;
+        TSelTemplateDlg dialog(install, drives);
+        QCOMPARE(dialog.TypeTreeView->currentItem()->text(0), QStringLiteral("Boys"));
+        QCOMPARE(Names(dialog.Templates), QStringList({"blue"}));
+
+        // None anywhere: the hard disk's node, empty.
+        fs::remove(install + "Template/Baby/Boys/blue.ziv");
+        TSelTemplateDlg empty(install, drives);
+        QCOMPARE(empty.TypeTreeView->currentItem()->text(0), QStringLiteral("Hard Disk Examples"));
+        QVERIFY(empty.Templates.empty());
+    }
+
     void templateDialogFindsTheCd()
     {
         namespace fs = std::filesystem;
