@@ -7,12 +7,14 @@
 #include "app/StringTable.h"
 #include "app/TAboutBox.h"
 #include "app/TPaintBox.h"
+#include "dialogs/TNewFormDlg.h"
 #include "dialogs/TOpenZIVDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
 #include "mail/Dudodade.h"
 #include "platform/BusyCursor.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
+#include "print/TPreviewPrintDlg.h"
 #include "widgets/SvgArt.h"
 #include "widgets/TPictureButton.h"
 #include "widgets/TTexturedPanel.h"
@@ -338,6 +340,8 @@ void TMainForm::BindCommands()
     bind({CmExit}, &TMainForm::CmExitClick);
     bind({CmHelp}, &TMainForm::CmHelpClick);
     bind({CmAbout}, &TMainForm::CmAboutClick);
+    bind({CmChangeFormBitmap, ChangeFormBtn}, &TMainForm::CmChangeFormBitmapClick);
+    bind({CmPrint, PrintBtn}, &TMainForm::CmPrintClick);
     bindCanvas({CmZoomIn, ZoomInBtn}, &CanvasController::CmZoomInClick);
     bindCanvas({CmZoomOut, ZoomOutBtn}, &CanvasController::CmZoomOutClick);
     bindCanvas({CmFitInWindow, FitInWindowBtn}, &CanvasController::CmFitInWindowClick);
@@ -351,8 +355,8 @@ void TMainForm::BindCommands()
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
-        CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
-        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmSendMail, SendMailBtn, CmUndo1, CmUndo2, UndoBtn,
+        CmChangeFormSize, ChangeFormSizeBtn,
+        CmSelectTWAIN, SelectTWAINBtn, CmSendMail, SendMailBtn, CmUndo1, CmUndo2, UndoBtn,
         CmDelete1, CmDelete2, DeleteBtn, CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
         CmInsertTextBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1, CmObjectDown2, ObjectDownBtn,
         CmObjectTop1, CmObjectTop2, ObjectTopBtn, CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmResize,
@@ -648,6 +652,38 @@ void TMainForm::SaveAsTo(const QString& chosen)
     Dudodade::OpenPath = LocalPath(QFileInfo(chosen).absolutePath());
     UpdateCaption();
     RefreshCommands();
+}
+
+void TMainForm::CmChangeFormBitmapClick()
+{
+    try {
+        TNewFormDlg dialog(InstallDir, this);
+        if (dialog.exec() == 1 && dialog.Candidate) {
+            // The card keeps its size; only its picture changes.
+            dialog.Candidate->Width = ObjMgr.CardWidth();
+            dialog.Candidate->Height = ObjMgr.CardHeight();
+            ObjMgr.SetBackground(*dialog.Candidate);
+            FitInWindow();
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    RefreshCommands();
+}
+
+void TMainForm::CmPrintClick()
+{
+    if (AvailablePrinters().isEmpty()) {
+        QMessageBox::information(this, LoadStr(101), LoadStr(106), QMessageBox::Ok);
+        return;
+    }
+    try {
+        TPreviewPrintDlg dialog(this);
+        dialog.Document = &ObjMgr;
+        dialog.exec();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
 }
 
 void TMainForm::CmExitClick()
