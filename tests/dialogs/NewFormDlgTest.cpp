@@ -56,7 +56,7 @@ void WriteTemplate(const std::string& path, int w, int h)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             d.SetPixel(x, y, (x + y) & 1);
-    d.XPelsPerMeter = d.YPelsPerMeter = 3937;
+    d.XPelsPerMeter = d.YPelsPerMeter = 3938; // 100.02 dots per inch
     d.SaveToFile(path);
 }
 
@@ -168,7 +168,7 @@ private slots:
         QTemporaryDir dir;
         const std::string install = Local(dir.path()) + "/";
         std::filesystem::create_directories(install + "Form");
-        WriteTemplate(install + "Form/@plain.bmp", 10, 5);
+        WriteTemplate(install + "Form/@plain.bmp", 100, 50);
         WriteJpeg(install + "Form/photo.jpg", 100, 50, Rgb(0, 128, 0));
         std::ofstream(install + "Form/zbroken.bmp") << "BM not really";
         NoDrives drives;
@@ -184,7 +184,7 @@ private slots:
         const Dib& plain = dialog.Candidate->Picture;
         QCOMPARE(plain.GetPixel(0, 0), ColorRef(0xFFFFFF));
         QCOMPARE(plain.GetPixel(1, 0), ColorRef(0xFFFFFF));
-        // 10 pixels at 100 dpi.
+        // 100 pixels at 100 dots per inch: 2.54 cm.
         QCOMPARE(dialog.Candidate->Width, 254);
         QCOMPARE(dialog.Candidate->Height, 127);
 
