@@ -62,14 +62,17 @@ void CopyPainter::Draw(Canvas& canvas, Point shift, const std::vector<Point>& or
 }
 
 void RenderPage(const CopyPainter& painter, int pageWidth, int pageHeight, const std::vector<Point>& origins,
-                bool cutLines, int bandRows, const BandSink& sink)
+                bool cutLines, int bandRows, const BandSink& sink, int overlap)
 {
     if (pageWidth <= 0 || pageHeight <= 0)
         return;
     bandRows = std::clamp(bandRows, 1, pageHeight);
+    overlap = std::clamp(overlap, 0, bandRows - 1);
     std::vector<uint32_t> band(size_t(pageWidth) * size_t(bandRows));
-    for (int top = 0; top < pageHeight; top += bandRows) {
+    for (int next = 0; next < pageHeight;) {
+        const int top = next == 0 ? 0 : next - overlap;
         const int rows = std::min(bandRows, pageHeight - top);
+        next = top + rows;
         std::fill(band.begin(), band.begin() + ptrdiff_t(size_t(pageWidth) * rows), 0xFFFFFFFFu);
         Canvas canvas(band.data(), pageWidth, rows, ptrdiff_t(pageWidth) * 4);
         painter.Draw(canvas, {0, top}, origins, cutLines);

@@ -42,8 +42,10 @@ void DrawCutLine(Canvas& canvas, Point origin, Point extent);
 // area), white with the copies on it, handed over in bands of at most
 // bandRows rows, top to bottom. Each band is a top-down 32-bit picture
 // (0xFFRRGGBB words, `width` per row) that lives only during the call.
+// With `overlap` rows each band after the first repeats the last rows of the
+// one before: a viewer that smooths picture edges then shows no seam.
 using BandSink = std::function<void(int top, int rows, const uint32_t* pixels, int width)>;
 void RenderPage(const CopyPainter& painter, int pageWidth, int pageHeight, const std::vector<Point>& origins,
-                bool cutLines, int bandRows, const BandSink& sink);
+                bool cutLines, int bandRows, const BandSink& sink, int overlap = 0);
 
 } // namespace morvaine::print

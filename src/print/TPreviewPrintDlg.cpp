@@ -574,7 +574,8 @@ bool TPreviewPrintDlg::PrintBtnClick()
                               const QImage band(reinterpret_cast<const uchar*>(pixels), width, rows, width * 4,
                                                 QImage::Format_RGB32);
                               page.drawImage(QPoint(0, top), band);
-                          });
+                          },
+                          1);
         if (!page.end()) {
             ShowError("The page could not be printed.");
             return false;

@@ -271,13 +271,18 @@ struct Page {
     uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x] & 0xFFFFFF; }
 };
 
-Page Render(const CopyPainter& painter, int w, int h, const std::vector<Point>& origins, bool cut, int bandRows)
+Page Render(const CopyPainter& painter, int w, int h, const std::vector<Point>& origins, bool cut, int bandRows,
+            int overlap = 0)
 {
     Page page{w, h, std::vector<uint32_t>(size_t(w) * h), {}};
     RenderPage(painter, w, h, origins, cut, bandRows, [&](int top, int rows, const uint32_t* px, int width) {
+        // An overlapping row must repeat what the band before gave it.
+        if (!page.bandTops.empty() && page.bandTops.back() < top)
+            for (size_t i = size_t(top) * w; i < page.pixels.size() && i < size_t(top + overlap) * w; ++i)
+                EXPECT_EQ(page.pixels[i], px[i - size_t(top) * w]);
         page.bandTops.push_back(top);
         std::copy(px, px + size_t(rows) * width, page.pixels.begin() + ptrdiff_t(size_t(top) * w));
-    });
+    }, overlap);
     return page;
 }
 
@@ -295,6 +300,11 @@ TEST(RenderPage, BandsAndTheCachedCardGiveTheSamePixelsAsDrawingThroughTheView)
     EXPECT_EQ(whole.bandTops.size(), 1u);
     EXPECT_EQ(banded.bandTops.size(), size_t((150 + 6) / 7));
     EXPECT_EQ(banded.pixels, whole.pixels);
+    // Overlapping bands: each starts one row above the end of the one before.
+    const Page overlapped = Render(cached, 200, 150, origins, true, 7, 1);
+    EXPECT_EQ(overlapped.pixels, whole.pixels);
+    EXPECT_EQ(overlapped.bandTops[1], 6);
+    EXPECT_EQ(overlapped.bandTops[2], 12);
     // Copy mode and white paper: red, blue, the black cut line, white outside.
     EXPECT_EQ(whole.at(20, 20), 0xFF0000u);
     EXPECT_EQ(whole.at(60, 20), 0x0000FFu);
