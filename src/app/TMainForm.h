@@ -107,6 +107,11 @@ public:
     void CmExitClick();
     void CmHelpClick();
     void CmAboutClick();
+    void CmChangeFormSizeClick();
+    void CmResizeClick();
+    void CmHSVClick();
+    void CmBCClick();
+    void CmPBrushClick();
 
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();

@@ -480,7 +480,7 @@ private slots:
         QVERIFY(form.CmSave->isEnabled());
         QVERIFY(form.SaveBtn->isEnabled());
         for (QObject* o : std::initializer_list<QObject*>{form.CmDelete1, form.CmDelete2, form.DeleteBtn,
-                                                          form.CmRotate90, form.MaskBtn, form.CmChangeFormSize,
+                                                          form.CmRotate90, form.MaskBtn, form.CmChangeFormBitmap,
                                                           form.SendMailBtn, form.CmPrint, form.CmObjectTop2,
                                                           form.CmTextProperties}) {
             QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
