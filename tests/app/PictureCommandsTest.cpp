@@ -128,6 +128,7 @@ ImageObject* AddPicture(TMainForm& form, Dib picture, int32_t width = 1000, int3
     form.ObjMgr.Add(std::move(object));
     form.ObjMgr.ClearUndo();
     form.ObjMgr.Modified = false;
+    form.RefreshCommands();
     return raw;
 }
 
@@ -364,6 +365,7 @@ private slots:
         const int32_t textWidth = text->Width, fontSize = text->Font.Size;
         TextObject* t = text.get();
         form.ObjMgr.Add(std::move(text));
+        form.RefreshCommands();
         answers.Answers.push_back(With<TResizeDlg>([](TResizeDlg& d) {
             d.WidthEdit->setText("12");
             d.OKBtn->click();
