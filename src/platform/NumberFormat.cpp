@@ -68,9 +68,6 @@ std::string FormatNumber(double value)
     return FormatNumber(value, user);
 }
 
-} // namespace morvaine
-
-namespace morvaine {
 
 int StrToInt(const std::string& text)
 {

@@ -20,9 +20,6 @@ NumberSeparators UserNumberSeparators();
 std::string FormatNumber(double value, const NumberSeparators& separators);
 std::string FormatNumber(double value);
 
-} // namespace morvaine
-
-namespace morvaine {
 
 // A whole number as typed: leading blanks, an optional sign and decimal
 // digits, nothing after them, within 32 bits. Anything else raises Error
