@@ -29,4 +29,9 @@ std::string FormatNumber(double value);
 double ReadNumber(std::string_view text, const NumberSeparators& separators);
 double ReadNumber(std::string_view text);
 
+// A whole number as typed: leading blanks, an optional sign and decimal
+// digits, nothing after them, within 32 bits. Anything else raises Error
+// "'<text>' is not a valid integer value".
+int StrToInt(const std::string& text);
+
 } // namespace morvaine

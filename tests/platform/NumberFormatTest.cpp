@@ -149,3 +149,19 @@ TEST(LengthUnits, Conversions)
     EXPECT_EQ(CardUnitsPerInch, 254);
     EXPECT_DOUBLE_EQ(CardUnitsPerPoint * 72, 254);
 }
+
+TEST(StrToInt, ReadsWholeNumbersOrNamesTheText)
+{
+    EXPECT_EQ(StrToInt("10"), 10);
+    EXPECT_EQ(StrToInt("  -5"), -5);
+    EXPECT_EQ(StrToInt("+127"), 127);
+    EXPECT_EQ(StrToInt("2147483647"), 2147483647);
+    for (const char* bad : {"", " ", "12a", "1.5", "5 ", "-", "2147483648", "99999999999999999999"}) {
+        try {
+            StrToInt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid integer value");
+        }
+    }
+}
