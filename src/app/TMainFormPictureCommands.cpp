@@ -8,6 +8,7 @@
 #include "dialogs/TResizeDlg.h"
 #include "imaging/RasterOps.h"
 #include "platform/BusyCursor.h"
+#include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/ExternalEditor.h"
 #include "platform/LengthUnits.h"
@@ -21,9 +22,43 @@
 #include <QSlider>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace morvaine {
+
+namespace {
+
+// The temporary folder is shared with other users and the name is fixed:
+// whatever lies there (a link planted to make us overwrite another file,
+// say) is removed and the file made afresh, never through a link.
+void WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            throw Error("Cannot write file \"" + path + "\". " + std::strerror(error));
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno));
+}
+
+} // namespace
 
 namespace {
 
@@ -119,7 +154,7 @@ void TMainForm::CmPBrushClick()
     try {
         {
             BusyCursor busy;
-            picture->Picture.SaveToFile(working);
+            WriteNewFile(working, picture->Picture.ToBmp());
         }
         std::vector<std::string> commandLine;
         if (const std::optional<std::string> named = EditorFromRegistry(Registry::Open())) {

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -540,6 +541,29 @@ private slots:
         QVERIFY(!form.ObjMgr.Modified);
         QVERIFY(form.isEnabled());
         QVERIFY(!QFile::exists(WorkingFile()));
+    }
+
+    void externalEditorNeverWritesThroughAPlantedLink()
+    {
+        const QString victim = Path("victim.txt");
+        QFile v(victim);
+        QVERIFY(v.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        v.write("keep me");
+        v.close();
+        QFile::remove(WorkingFile());
+        QVERIFY(QFile::link(victim, WorkingFile()));
+        const QString editor = WriteEditor("noop.sh", "exit 0");
+        UseRegistryCommand(editor + " %1");
+        TMainForm form;
+        ImageObject* o = AddPicture(form, Colourful(8, 8));
+        const Dib before = o->Picture;
+        ModalAnswerer answers;
+        form.CmPBrush->trigger();
+        QVERIFY(errors_.empty());
+        QCOMPARE(o->Picture, before);
+        QVERIFY(v.open(QIODevice::ReadOnly));
+        QCOMPARE(v.readAll(), QByteArray("keep me"));
+        QVERIFY(!QFileInfo::exists(WorkingFile()) && !QFileInfo(WorkingFile()).isSymLink());
     }
 
     void externalEditorLeavingNoPictureChangesNothing()
