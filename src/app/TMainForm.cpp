@@ -7,14 +7,12 @@
 #include "app/StringTable.h"
 #include "app/TAboutBox.h"
 #include "app/TPaintBox.h"
-#include "dialogs/TNewFormDlg.h"
 #include "dialogs/TOpenZIVDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
 #include "mail/Dudodade.h"
 #include "platform/BusyCursor.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
-#include "print/TPreviewPrintDlg.h"
 #include "widgets/SvgArt.h"
 #include "widgets/TPictureButton.h"
 #include "widgets/TTexturedPanel.h"
@@ -342,6 +340,19 @@ void TMainForm::BindCommands()
     bind({CmAbout}, &TMainForm::CmAboutClick);
     bind({CmChangeFormBitmap, ChangeFormBtn}, &TMainForm::CmChangeFormBitmapClick);
     bind({CmPrint, PrintBtn}, &TMainForm::CmPrintClick);
+    bind({CmChangeFormSize, ChangeFormSizeBtn}, &TMainForm::CmChangeFormSizeClick);
+    bind({CmResize, ResizeBtn}, &TMainForm::CmResizeClick);
+    bind({CmHSV, HSVBtn}, &TMainForm::CmHSVClick);
+    bind({CmBC, BCBtn}, &TMainForm::CmBCClick);
+    bind({CmPBrush, PBrushBtn}, &TMainForm::CmPBrushClick);
+    bind({CmUndo1, CmUndo2, UndoBtn}, &TMainForm::CmUndo1Click);
+    bind({CmDelete1, CmDelete2, DeleteBtn}, &TMainForm::CmDelete1Click);
+    bind({CmObjectTop1, CmObjectTop2, ObjectTopBtn}, &TMainForm::CmObjectTop1Click);
+    bind({CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn}, &TMainForm::CmObjectBottom1Click);
+    bind({CmObjectUp1, CmObjectUp2, ObjectUpBtn}, &TMainForm::CmObjectUp1Click);
+    bind({CmObjectDown1, CmObjectDown2, ObjectDownBtn}, &TMainForm::CmObjectDown1Click);
+    bind({CmRotate90, Rotate90Btn}, &TMainForm::CmRotate90Click);
+    bind({CmMask, MaskBtn}, &TMainForm::CmMaskClick);
     bindCanvas({CmZoomIn, ZoomInBtn}, &CanvasController::CmZoomInClick);
     bindCanvas({CmZoomOut, ZoomOutBtn}, &CanvasController::CmZoomOutClick);
     bindCanvas({CmFitInWindow, FitInWindowBtn}, &CanvasController::CmFitInWindowClick);
@@ -355,13 +366,9 @@ void TMainForm::BindCommands()
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
-        CmChangeFormSize, ChangeFormSizeBtn,
-        CmSelectTWAIN, SelectTWAINBtn, CmSendMail, SendMailBtn, CmUndo1, CmUndo2, UndoBtn,
-        CmDelete1, CmDelete2, DeleteBtn, CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
-        CmInsertTextBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1, CmObjectDown2, ObjectDownBtn,
-        CmObjectTop1, CmObjectTop2, ObjectTopBtn, CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmResize,
-        ResizeBtn, CmTextProperties, TextPropertiesBtn, CmRotate90, Rotate90Btn, CmMask, MaskBtn, CmHSV, HSVBtn, CmBC,
-        BCBtn, CmPBrush, PBrushBtn
+        CmSelectTWAIN, SelectTWAINBtn, CmSendMail, SendMailBtn,
+        CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
+        CmInsertTextBtn, CmTextProperties, TextPropertiesBtn
     };
     for (QObject* o : later) {
         pending_.insert(o);
@@ -400,7 +407,13 @@ void TMainForm::FormDestroy()
 void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
 {
     auto state = [&](QObject* o) { return wanted && !pending_.contains(o); };
+    // The first member that is built stands for the group.
     QObject* first = *group.begin();
+    for (QObject* o : group)
+        if (!pending_.contains(o)) {
+            first = o;
+            break;
+        }
     if (IsEnabled(first) == state(first))
         return;
     for (QObject* o : group)
@@ -652,38 +665,6 @@ void TMainForm::SaveAsTo(const QString& chosen)
     Dudodade::OpenPath = LocalPath(QFileInfo(chosen).absolutePath());
     UpdateCaption();
     RefreshCommands();
-}
-
-void TMainForm::CmChangeFormBitmapClick()
-{
-    try {
-        TNewFormDlg dialog(InstallDir, this);
-        if (dialog.exec() == 1 && dialog.Candidate) {
-            // The card keeps its size; only its picture changes.
-            dialog.Candidate->Width = ObjMgr.CardWidth();
-            dialog.Candidate->Height = ObjMgr.CardHeight();
-            ObjMgr.SetBackground(*dialog.Candidate);
-            FitInWindow();
-        }
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
-    RefreshCommands();
-}
-
-void TMainForm::CmPrintClick()
-{
-    if (AvailablePrinters().isEmpty()) {
-        QMessageBox::information(this, LoadStr(101), LoadStr(106), QMessageBox::Ok);
-        return;
-    }
-    try {
-        TPreviewPrintDlg dialog(this);
-        dialog.Document = &ObjMgr;
-        dialog.exec();
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
 }
 
 void TMainForm::CmExitClick()

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace morvaine {
 
@@ -19,5 +20,18 @@ NumberSeparators UserNumberSeparators();
 // dropped, no digit before the separator below 1 (".5"), and "" for 0.
 std::string FormatNumber(double value, const NumberSeparators& separators);
 std::string FormatNumber(double value);
+
+// A typed number: leading white space is skipped, then the longest leading
+// decimal number is taken (optional sign, digits, one decimal separator,
+// optional exponent) and the rest ignored; text without one reads as 0.
+// Thousands separators between digit groups of three are read through, so
+// that a length FormatNumber wrote reads back in full.
+double ReadNumber(std::string_view text, const NumberSeparators& separators);
+double ReadNumber(std::string_view text);
+
+// A whole number as typed: leading blanks, an optional sign and decimal
+// digits, nothing after them, within 32 bits. Anything else raises Error
+// "'<text>' is not a valid integer value".
+int StrToInt(const std::string& text);
 
 } // namespace morvaine

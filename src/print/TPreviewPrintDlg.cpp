@@ -4,6 +4,7 @@
 #include "platform/BusyCursor.h"
 #include "platform/Canvas.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/NumberFormat.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -499,11 +500,11 @@ void TPreviewPrintDlg::HeightEditChange()
 
 void TPreviewPrintDlg::CopiesEditChange()
 {
-    bool ok = false;
-    const QString text = CopiesEdit->text();
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok) {
-        ShowError(QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+    int n = 0;
+    try {
+        n = StrToInt(CopiesEdit->text().toStdString());
+    } catch (const std::exception& e) {
+        ShowError(e.what());
         return;
     }
     copiesPosition_ = std::clamp(n, 0, 100);
