@@ -63,6 +63,18 @@ std::string WriteNumber(double value)
     return std::string(buf, r.ptr);
 }
 
+namespace {
+// Truncates toward zero; values beyond any page (a gap typed as 1e300, say)
+// stop at a bound far outside it instead of overflowing the integer.
+int Trunc(double v)
+{
+    constexpr double bound = 1 << 28;
+    if (!(v == v))
+        return 0;
+    return int(std::clamp(v, -bound, bound));
+}
+} // namespace
+
 void CardPrintSize(const LayoutFields& f, double& w, double& h)
 {
     auto clamp = [](double v) { return !(v > 0) ? 1.0 : (v > 9999 ? 9999.0 : v); };
@@ -97,7 +109,7 @@ PreviewGeometry ComputePreviewGeometry(const PrinterFacts& p, int CW, int CH)
 
 int GapPixels(double cm, int sidePixels, double sideCm)
 {
-    return int(sidePixels * cm / sideCm);
+    return Trunc(sidePixels * cm / sideCm);
 }
 
 Point PlaceCopies(const LayoutFields& f, double paperWidth, double paperHeight, Point extent, int x0, int y0, int SW,
@@ -128,8 +140,8 @@ Point PlaceCopies(const LayoutFields& f, double paperWidth, double paperHeight, 
             L *= 2.54;
             T *= 2.54;
         }
-        ox = int(SW * L / paperWidth);
-        oy = int(SH * T / paperHeight);
+        ox = Trunc(SW * L / paperWidth);
+        oy = Trunc(SH * T / paperHeight);
     } else {
         const int col = f.Anchor % 3, row = f.Anchor / 3;
         ox = col == 0 ? 0 : col == 1 ? (AW - BW) / 2 : AW - BW;

@@ -189,6 +189,23 @@ TEST(PlaceCopies, PitchOfZeroOrLessPrintsOneCopy)
     EXPECT_EQ(CopyOrigins(f, grid, {0, 0}, {900, 500}, -900, -2000).size(), 1u);
 }
 
+TEST(PlaceCopies, HugeTypedGapsAndMarginsStayFarOffThePage)
+{
+    LayoutFields f;
+    f.Duplicate = true;
+    f.GapX = 1e300;
+    f.GapY = -1e300;
+    f.ManualMargins = true;
+    f.Left = 1e300;
+    CopyGrid grid;
+    const Point o = Place(f, {900, 500}, grid);
+    EXPECT_EQ(grid.Across, 1);
+    EXPECT_EQ(grid.Down, 1);
+    EXPECT_GT(o.x, 1 << 20);
+    EXPECT_EQ(GapPixels(1e300, SW, PaperW), 1 << 28);
+    EXPECT_EQ(GapPixels(-1e300, SW, PaperW), -(1 << 28));
+}
+
 TEST(CopyOrigins, RowByRowLeftToRightAtThePitch)
 {
     LayoutFields f;
