@@ -60,15 +60,6 @@ QColor ToQColor(ColorRef c)
     return QColor(RedOf(c), GreenOf(c), BlueOf(c));
 }
 
-std::string ExtensionLower(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 } // namespace
 
 TNewFormDlg::TNewFormDlg(const std::string& installDir, QWidget* parent)
@@ -261,7 +252,6 @@ void TNewFormDlg::TemplateFileListChange()
         const std::string name = LocalPath(TemplateFileList->currentItem()->text());
         const std::string path = fileFolder_ + "/" + name;
         auto object = std::make_unique<ImageObject>();
-        const std::string ext = ExtensionLower(name);
         if (IsDecodedFormat(name)) {
             PMultiImage1.LoadFromFile(path);
             object->Picture = PMultiImage1.Picture();

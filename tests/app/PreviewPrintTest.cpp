@@ -204,6 +204,16 @@ private slots:
     {
         Opened o;
         TPreviewPrintDlg& d = *o.dialog;
+        // One copy: the printable area's outline inverts the white sheet in dots.
+        d.UpdateTimerTimer();
+        d.PaintClient->grab();
+        const Rect p = d.PrintableRect;
+        QVERIFY(!p.IsEmpty() && p.Left > d.SheetRect.Left);
+        QVERIFY(IsBlack(d.SheetPicture().pixel(p.Left, p.Top)));
+        QVERIFY(IsWhite(d.SheetPicture().pixel(p.Left + 1, p.Top)));
+        QVERIFY(IsBlack(d.SheetPicture().pixel(p.Left + 2, p.Top)));
+        QVERIFY(IsWhite(d.SheetPicture().pixel(p.Left + 3, p.Top + 3)));
+
         d.DupelicateBox->setChecked(true);
         d.ClippingBox->setChecked(true);
         d.UpdateTimerTimer();
