@@ -2,6 +2,7 @@
 #include "codecs/TPMultiImage.h"
 #include "document/CardView.h"
 #include "document/ObjManager.h"
+#include "scan/TwainLink.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -121,6 +122,15 @@ public:
     // the object's mask is replaced. False when cancelled.
     bool EditMask(ImageObject& object);
 
+    // Scanner commands and the hook that takes a scanned picture
+    // (TMainFormScanCommands.cpp).
+    void CmSelectTWAINClick();
+    void CmInsertTWAINClick();
+    // Turns the finished transfer into a picture object on the card.
+    void InsertScannedPicture();
+    // The scanner link; none when it could not be created.
+    std::unique_ptr<TwainLink> Twain;
+
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();
 
@@ -128,6 +138,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Every message goes to the scanner source first.
+    bool event(QEvent* e) override;
 
 private:
     QSet<QObject*> pending_;
@@ -144,6 +156,7 @@ private:
     void BindCommands();
     void FormCreate();
     void FormDestroy();
+    void CreateTwainLink();
     void SetGroup(std::initializer_list<QObject*> group, bool wanted);
     // Runs the fit command as its menu item does.
     void FitInWindow();
