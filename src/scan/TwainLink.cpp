@@ -52,6 +52,8 @@ bool TwainLink::OpenManager()
     void* parent = window_;
     if (Call(nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent) != TWRC_SUCCESS) {
         showMessage_("Open DSM error");
+        // Back to closed: the library is let go too.
+        CloseAll();
         return false;
     }
     managerOpen_ = true;

@@ -32,6 +32,8 @@ struct FakeDsm {
     int FailTransfer = -1;
     // Rows the source claims per strip when not 0 (a source sending nothing).
     bool SendsNothing = false;
+    // The window message id the source's messages come with.
+    uint32_t MessageId = FakeSourceMessage;
     // Run inside every memory transfer, as a source dispatching messages.
     std::function<void()> DuringTransfer;
 
@@ -108,7 +110,7 @@ struct FakeDsm {
         if (dg == DG_CONTROL && dat == DAT_EVENT) {
             auto& event = *static_cast<TW_EVENT*>(data);
             const auto* m = static_cast<const WindowMessage*>(event.pEvent);
-            if (m->Message != FakeSourceMessage) {
+            if (m->Message != MessageId) {
                 event.TWMessage = MSG_NULL;
                 return TWRC_NOTDSEVENT;
             }
