@@ -128,6 +128,9 @@ public:
     void CmInsertTWAINClick();
     // Turns the finished transfer into a picture object on the card.
     void InsertScannedPicture();
+    // Creates the scanner link on a manager (ours over SANE when none is
+    // given), with the window's error boxes.
+    void CreateTwainLink(DsmLibrary* manager = nullptr);
     // The scanner link; none when it could not be created.
     std::unique_ptr<TwainLink> Twain;
 
@@ -156,7 +159,6 @@ private:
     void BindCommands();
     void FormCreate();
     void FormDestroy();
-    void CreateTwainLink();
     void SetGroup(std::initializer_list<QObject*> group, bool wanted);
     // Runs the fit command as its menu item does.
     void FitInWindow();

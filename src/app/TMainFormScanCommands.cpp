@@ -17,10 +17,12 @@
 
 namespace morvaine {
 
-void TMainForm::CreateTwainLink()
+void TMainForm::CreateTwainLink(DsmLibrary* manager)
 {
     InstallScanDialogs();
-    Twain = std::make_unique<TwainLink>(static_cast<QObject*>(this), AppTitle, "Morvaine", SaneManager::Instance(),
+    Twain.reset();
+    Twain = std::make_unique<TwainLink>(static_cast<QObject*>(this), AppTitle, "Morvaine",
+                                        manager ? *manager : SaneManager::Instance(),
                                         [this](const std::string& text) {
                                             QMessageBox box(QMessageBox::Critical, AppTitle,
                                                             QString::fromStdString(text), QMessageBox::Ok, this);
