@@ -180,6 +180,10 @@ TEST_F(SaneManagerTest, CancelAsksTheProgramToCloseTheSource)
 {
     dialogs.PressCancel = true;
     ASSERT_TRUE(Acquire());
+    // A message left over from an earlier opening is not this source's.
+    EXPECT_EQ(link->ProcessMessage(MessageOf(&window, std::make_unique<SourceEvent>(MSG_CLOSEDSREQ, 0).get())),
+              TwainNotHandled);
+    EXPECT_TRUE(link->SourceEnabled());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(window.Results, std::vector<int>{TwainSourceClosed});
     EXPECT_FALSE(link->ManagerOpen() || link->SourceOpen());
