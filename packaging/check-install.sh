@@ -54,19 +54,21 @@ read -r w h <<<"$size"
 # The installed editor, started through its link with the template; its
 # window caption names the card.
 export XDG_CONFIG_HOME=$work/config
-display=:$(( 90 + RANDOM % 400 ))
-Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
+# A display of its own: Xvfb picks a free number and tells it.
+Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill "${editor:-}" "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
 unset QT_QPA_PLATFORM
 "$prefix/bin/morvaine" "$template" >"$work/editor.log" 2>&1 &
 editor=$!
 caption=
-for _ in $(seq 150); do
+# The splash stays two seconds; a busy machine takes longer.
+for _ in $(seq 600); do
   caption=$(xdotool search --name '^Morvaine - ' getwindowname 2>/dev/null | head -n 1 || true)
-  [ -n "$caption" ] && break
+  # Untitled at first, until the start-up command has opened the card.
+  case "$caption" in "Morvaine - $template("*) break ;; esac
   sleep 0.1
 done
 echo "caption: $caption"
