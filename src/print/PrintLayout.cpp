@@ -126,6 +126,13 @@ Point PlaceCopies(const LayoutFields& f, double paperWidth, double paperHeight, 
         const int pitchX = gx + DW, pitchY = DH + gy;
         grid.Across = pitchX > 0 ? std::max(1, (gx + AW) / pitchX) : 1;
         grid.Down = pitchY > 0 ? std::max(1, (AH + gy) / pitchY) : 1;
+        // Copies that overlap by more than half a card would pile up by the
+        // million at a pitch of a few pixels and never finish printing;
+        // such a row holds no more cards than half-card steps would give.
+        if (pitchX > 0 && pitchX < DW / 2)
+            grid.Across = std::min(grid.Across, std::max(1, 2 * AW / std::max(1, DW)));
+        if (pitchY > 0 && pitchY < DH / 2)
+            grid.Down = std::min(grid.Down, std::max(1, 2 * AH / std::max(1, DH)));
         if (f.DupeManual) {
             grid.Across = std::min(grid.Across, f.DupeXNum);
             grid.Down = std::min(grid.Down, f.DupeYNum);

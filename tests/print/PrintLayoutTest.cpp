@@ -189,6 +189,24 @@ TEST(PlaceCopies, PitchOfZeroOrLessPrintsOneCopy)
     EXPECT_EQ(CopyOrigins(f, grid, {0, 0}, {900, 500}, -900, -2000).size(), 1u);
 }
 
+TEST(PlaceCopies, CopiesOverlappingByMoreThanHalfACardAreCapped)
+{
+    LayoutFields f;
+    f.Duplicate = true;
+    f.GapX = -8.99; // a pitch of one pixel
+    f.GapY = -4.99;
+    CopyGrid grid;
+    Place(f, {900, 500}, grid);
+    EXPECT_EQ(grid.Across, 4); // 2 x 2000 / 900
+    EXPECT_EQ(grid.Down, 12);  // 2 x 3000 / 500
+    // Overlapping by less than half a card keeps the plain count.
+    f.GapX = -4;
+    f.GapY = 0;
+    Place(f, {900, 500}, grid);
+    EXPECT_EQ(grid.Across, (2000 - 400) / 500);
+    EXPECT_EQ(grid.Down, 6);
+}
+
 TEST(PlaceCopies, HugeTypedGapsAndMarginsStayFarOffThePage)
 {
     LayoutFields f;
