@@ -96,6 +96,9 @@ struct Glyph {
 struct SizedFace {
     FT_Face Face = nullptr;
     hb_font_t* Hb = nullptr;
+    // Shapes vertical runs from the font's own tables (VORG, vmtx): asking
+    // FreeType for every glyph's vertical origin would load each glyph.
+    hb_font_t* HbVertical = nullptr;
     int CellHeight = 1;
     int Ascent = 0;
     int UnderlineTop = 0; // rows below the baseline (negative: above)
@@ -114,6 +117,8 @@ struct SizedFace {
     SizedFace& operator=(const SizedFace&) = delete;
     ~SizedFace()
     {
+        if (HbVertical)
+            hb_font_destroy(HbVertical);
         if (Hb)
             hb_font_destroy(Hb);
         if (Face)
@@ -573,7 +578,13 @@ struct FontEngine::Impl {
                 static const hb_feature_t vertical[] = {
                     {HB_TAG('v', 'e', 'r', 't'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
                     {HB_TAG('v', 'r', 't', '2'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
-                hb_shape(sf.Hb, Buffer, vertical, 2);
+                if (!sf.HbVertical) {
+                    sf.HbVertical = hb_font_create(hb_font_get_face(sf.Hb));
+                    int xScale = 0, yScale = 0;
+                    hb_font_get_scale(sf.Hb, &xScale, &yScale);
+                    hb_font_set_scale(sf.HbVertical, xScale, yScale);
+                }
+                hb_shape(sf.HbVertical, Buffer, vertical, 2);
             } else {
                 hb_shape(sf.Hb, Buffer, nullptr, 0);
             }
