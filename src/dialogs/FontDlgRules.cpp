@@ -2,11 +2,10 @@
 
 #include "imaging/RasterOps.h"
 #include "platform/Canvas.h"
-#include "platform/Error.h"
 #include "platform/FontEngine.h"
+#include "platform/NumberFormat.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace morvaine {
 
@@ -41,18 +40,7 @@ int FontSizeFromText(const std::string& text, int current)
 {
     if (text.empty())
         return current;
-    // Leading blanks and a sign are allowed, as the runtime's integer conversion does.
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    const char* first = text.data() + i;
-    const char* last = text.data() + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    int32_t value = 0;
-    const auto [end, ec] = std::from_chars(first, last, value);
-    if (first == last || ec != std::errc() || end != last)
-        throw Error("'" + text + "' is not a valid integer value");
+    const int value = StrToInt(text);
     if (value <= 0)
         return 8;
     return value > 32767 ? 32767 : value;
