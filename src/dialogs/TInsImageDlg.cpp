@@ -25,6 +25,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace morvaine {
 
 namespace {
@@ -287,10 +290,11 @@ void TInsImageDlg::FileListBox1Change()
     FileNameEdit->setText(name);
     ChosenPath = ChosenCardPath(directory_, LocalPath(name));
     struct stat st {};
-    if (::stat(ChosenPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int failure = ::stat(ChosenPath.c_str(), &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
+    if (failure) {
         // A preview of the file before would stand for this one.
         PreviewBox->Clear();
-        ShowError("Cannot open file \"" + ChosenPath + "\". " + std::string(strerror(errno ? errno : ENOENT)));
+        ShowError("Cannot open file \"" + ChosenPath + "\". " + std::string(strerror(failure)));
         return;
     }
     FileSizeLabel->setText(Local(FileSizeText(uint64_t(st.st_size), UserNumberSeparators())));

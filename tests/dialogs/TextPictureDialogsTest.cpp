@@ -620,6 +620,28 @@ private slots:
         QVERIFY(empty.ChosenPath.empty());
     }
 
+    void insertDialogFileGoneAfterListing()
+    {
+        namespace fs = std::filesystem;
+        fs::create_directories(Path("Image/Vanishing"));
+        codecs::EncodePngFile(TwoColours(12, 12), Dib(), Path("Image/Vanishing/a.png"));
+        codecs::EncodePngFile(TwoColours(14, 14), Dib(), Path("Image/Vanishing/b.png"));
+        FakeDrives drives;
+        TInsImageDlg dialog(install_, drives, install_);
+        dialog.SetDirectory(Path("Image/Vanishing"));
+        const QString sizeText = dialog.FileSizeLabel->text();
+        QCOMPARE(dialog.PreviewBox->Picture().Width(), 12);
+        fs::remove(Path("Image/Vanishing/b.png"));
+        errors_.clear();
+        dialog.FileListBox1->setCurrentRow(1);
+        QCOMPARE(errors_.size(), size_t(1));
+        QVERIFY(errors_[0].starts_with("Cannot open file \"" + Path("Image/Vanishing/b.png") + "\""));
+        // The path is that file's; no picture of the file before stands in for it.
+        QCOMPARE(Q(dialog.ChosenPath), Q(Path("Image/Vanishing/b.png")));
+        QVERIFY(dialog.PreviewBox->Picture().Empty());
+        QCOMPARE(dialog.FileSizeLabel->text(), sizeText);
+    }
+
     void insertDialogCdButtons()
     {
         namespace fs = std::filesystem;
