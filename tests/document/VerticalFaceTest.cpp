@@ -235,7 +235,7 @@ TEST(VerticalFace, CardFilesKeepInstalledVerticalFaces)
     REQUIRE_CJK_FACE();
     for (const auto& [stored, loaded] : {std::pair<std::string, std::string>{VerticalFamily, VerticalFamily},
                                          {"@No Such Face", "@Times New Roman"}}) {
-        TextObject t = Text({"春"}, stored, ArrangeVertical, {0, 0, 100, 100});
+        TextObject t = Text({"春A"}, stored, ArrangeVertical, {0, 0, 100, 100});
         std::vector<uint8_t> bytes;
         ByteWriter out(bytes);
         t.SaveToStream(out);
@@ -243,5 +243,9 @@ TEST(VerticalFace, CardFilesKeepInstalledVerticalFaces)
         ByteReader in(bytes);
         back.LoadFromStream(in);
         EXPECT_EQ(back.Font.Name, loaded);
+        // Either draws (the fallback's plain face has no ideographs, but its letter shows).
+        Device d(100, 100);
+        back.Draw(d.view);
+        EXPECT_GT(Crop(d, {0, 0, 100, 100}).w, 0) << loaded;
     }
 }
