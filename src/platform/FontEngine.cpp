@@ -263,12 +263,12 @@ struct FontEngine::Impl {
                 bool english = FcPatternGetString(font, FC_FAMILYLANG, n, &lang) != FcResultMatch ||
                                std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en");
                 if (english) {
-                    names.emplace_back(prefix + std::string(reinterpret_cast<const char*>(family)));
+                    names.emplace_back(prefix).append(reinterpret_cast<const char*>(family));
                     any = true;
                 }
             }
             if (!any && FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
-                names.emplace_back(prefix + std::string(reinterpret_cast<const char*>(family)));
+                names.emplace_back(prefix).append(reinterpret_cast<const char*>(family));
         }
         if (set)
             FcFontSetDestroy(set);

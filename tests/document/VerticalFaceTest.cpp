@@ -114,9 +114,11 @@ TEST(VerticalFace, CatalogListsCjkFamiliesOnceMoreWithAnAt)
     FontEngine& engine = FontEngine::Instance();
     EXPECT_TRUE(engine.IsInstalledExactly(VerticalFamily));
     EXPECT_FALSE(engine.IsInstalled("@DejaVu Sans")) << "a face without ideographs has no vertical variant";
-    for (const std::string& f : engine.Families())
-        if (f[0] == '@')
+    for (const std::string& f : engine.Families()) {
+        if (f[0] == '@') {
             EXPECT_TRUE(engine.IsInstalledExactly(f.substr(1))) << f << " has no plain face";
+        }
+    }
     EXPECT_TRUE(IsUprightInVerticalText(U'覺'));
     EXPECT_TRUE(IsUprightInVerticalText(U'，'));
     EXPECT_TRUE(IsUprightInVerticalText(U'か'));
