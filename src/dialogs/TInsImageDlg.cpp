@@ -77,6 +77,7 @@ void TInsImageDlg::Build()
 
     FileNameEdit = new QLineEdit(QString::fromLatin1(PictureFileMask), this);
     FileNameEdit->setObjectName("FileNameEdit");
+    FileNameEdit->setCursorPosition(0);
     FileNameEdit->setReadOnly(true);
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
@@ -279,6 +280,8 @@ void TInsImageDlg::FileListBox1Change()
         return;
     if (FileListBox1->count() == 0) {
         FileNameEdit->setText(QString::fromLatin1(PictureFileMask));
+        // The mask is longer than the box: show its start.
+        FileNameEdit->setCursorPosition(0);
         return;
     }
     if (FileListBox1->currentRow() < 0) {
