@@ -3,7 +3,9 @@
 #include "tools/CardBuilder.h"
 #include "tools/CardInfo.h"
 
+#include "codecs/Codecs.h"
 #include "codecs/TPMultiImage.h"
+#include "document/CardBands.h"
 #include "document/ObjManager.h"
 #include "platform/Canvas.h"
 #include "platform/Dib.h"
@@ -238,13 +240,17 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
         throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + ", more than " +
                                      std::to_string(Dib::MaxSide) + " on a side; lower --dpi"};
 
-    Dib bitmap(int(w), int(h), 32);
-    std::fill(bitmap.Bits(), bitmap.Bits() + bitmap.ImageSize(), 0xFF);
-    card.RenderToBitmap(bitmap);
-    Dib picture = bitmap.To24Bit();
-    bitmap = Dib();
-    picture.XPelsPerMeter = picture.YPelsPerMeter = int32_t(int64_t(dpi) * 10000 / 254);
-    WritePicture(std::move(picture), outFile, *format, options.at("--quality"));
+    // Drawn band by band as the writer takes the rows: the output is never
+    // held whole, whatever its size.
+    CardBands bands(card, int(w), int(h));
+    const int32_t ppm = int32_t(int64_t(dpi) * 10000 / 254);
+    const codecs::RowSource rows{int(w), int(h), ppm, ppm, [&](int y) { return bands.RowBgr(y); }};
+    if (*format == OutputFormat::Bmp)
+        codecs::EncodeBmpRows(rows, outFile);
+    else if (*format == OutputFormat::Png)
+        codecs::EncodePngRows(rows, outFile);
+    else
+        codecs::EncodeJpegRows(rows, outFile, options.at("--quality"), 0);
     return ExitOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "codecs/Codecs.h"
 #include "codecs/TPMultiImage.h"
+#include "document/CardBands.h"
 #include "platform/Error.h"
 
 #include <strings.h>
@@ -52,22 +53,25 @@ void ExportCard(const ObjManager& card, const std::string& path, TPMultiImage& i
     if (format == ExportFormat::Unknown)
         throw Error("\"" + path +
                     "\" was not saved: cards are saved as .ziv files, pictures as .bmp, .jpg or .png files.");
-    Dib picture = RenderForExport(card);
-    if (format == ExportFormat::Bmp) {
-        codecs::EncodeBmpFile(picture, path);
-        return;
-    }
+    const Point size = ExportSize(card.CardWidth(), card.CardHeight());
+    if (size.x <= 0 || size.y <= 0 || size.x > Dib::MaxSide || size.y > Dib::MaxSide)
+        throw Error("The card is too small or too large to be saved as a picture.");
+    // Drawn band by band as the writer takes the rows, never held whole.
     struct Cleared {
         TPMultiImage& io;
         ~Cleared() { io.Clear(); }
     } cleared{io};
-    io.SetPicture(std::move(picture));
-    if (format == ExportFormat::Jpeg) {
+    CardBands bands(card, size.x, size.y);
+    const codecs::RowSource rows{size.x, size.y, ExportPelsPerMeter, ExportPelsPerMeter,
+                                 [&](int y) { return bands.RowBgr(y); }};
+    if (format == ExportFormat::Bmp) {
+        codecs::EncodeBmpRows(rows, path);
+    } else if (format == ExportFormat::Jpeg) {
         io.JpegQuality = 25;
         io.JpegSmoothing = 5;
-        io.SaveAsJpeg(path);
+        codecs::EncodeJpegRows(rows, path, io.JpegQuality, io.JpegSmoothing);
     } else {
-        io.SaveAsPng(path);
+        codecs::EncodePngRows(rows, path);
     }
 }
 

@@ -338,6 +338,8 @@ void TMainForm::BindCommands()
     bind({CmExit}, &TMainForm::CmExitClick);
     bind({CmHelp}, &TMainForm::CmHelpClick);
     bind({CmAbout}, &TMainForm::CmAboutClick);
+    bind({CmChangeFormBitmap, ChangeFormBtn}, &TMainForm::CmChangeFormBitmapClick);
+    bind({CmPrint, PrintBtn}, &TMainForm::CmPrintClick);
     bind({CmChangeFormSize, ChangeFormSizeBtn}, &TMainForm::CmChangeFormSizeClick);
     bind({CmResize, ResizeBtn}, &TMainForm::CmResizeClick);
     bind({CmHSV, HSVBtn}, &TMainForm::CmHSVClick);
@@ -351,6 +353,8 @@ void TMainForm::BindCommands()
     bind({CmObjectDown1, CmObjectDown2, ObjectDownBtn}, &TMainForm::CmObjectDown1Click);
     bind({CmRotate90, Rotate90Btn}, &TMainForm::CmRotate90Click);
     bind({CmMask, MaskBtn}, &TMainForm::CmMaskClick);
+    bind({CmSelectTWAIN, SelectTWAINBtn}, &TMainForm::CmSelectTWAINClick);
+    bind({CmInsertTWAIN, InsertTWAINBtn}, &TMainForm::CmInsertTWAINClick);
     bindCanvas({CmZoomIn, ZoomInBtn}, &CanvasController::CmZoomInClick);
     bindCanvas({CmZoomOut, ZoomOutBtn}, &CanvasController::CmZoomOutClick);
     bindCanvas({CmFitInWindow, FitInWindowBtn}, &CanvasController::CmFitInWindowClick);
@@ -364,9 +368,8 @@ void TMainForm::BindCommands()
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
-        CmChangeFormBitmap, ChangeFormBtn,
-        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmSendMail, SendMailBtn,
-        CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
+        CmSendMail, SendMailBtn,
+        CmInsertImage, InsertImageBtn, CmInsertText,
         CmInsertTextBtn, CmTextProperties, TextPropertiesBtn
     };
     for (QObject* o : later) {
@@ -383,6 +386,7 @@ void TMainForm::FormCreate()
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
+    CreateTwainLink();
     Cursors::Register();
     Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
     // Keys typed at start belong to the card, not to the zoom box, which
@@ -396,6 +400,8 @@ void TMainForm::FormCreate()
 
 void TMainForm::FormDestroy()
 {
+    // Closes a source left open and the scanner manager.
+    Twain.reset();
     try {
         Dudodade::SaveSettings();
     } catch (const std::exception& e) {

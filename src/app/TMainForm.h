@@ -2,6 +2,7 @@
 #include "codecs/TPMultiImage.h"
 #include "document/CardView.h"
 #include "document/ObjManager.h"
+#include "scan/TwainLink.h"
 
 #include <QMainWindow>
 #include <QSet>
@@ -104,6 +105,8 @@ public:
     void SaveAsTo(const QString& chosen);
     // The filters of the Save As dialog, card files first.
     static QStringList SaveAsFilters();
+    void CmChangeFormBitmapClick();
+    void CmPrintClick();
     void CmExitClick();
     void CmHelpClick();
     void CmAboutClick();
@@ -126,6 +129,18 @@ public:
     // the object's mask is replaced. False when cancelled.
     bool EditMask(ImageObject& object);
 
+    // Scanner commands and the hook that takes a scanned picture
+    // (TMainFormScanCommands.cpp).
+    void CmSelectTWAINClick();
+    void CmInsertTWAINClick();
+    // Turns the finished transfer into a picture object on the card.
+    void InsertScannedPicture();
+    // Creates the scanner link on a manager (ours over SANE when none is
+    // given), with the window's error boxes.
+    void CreateTwainLink(DsmLibrary* manager = nullptr);
+    // The scanner link; none when it could not be created.
+    std::unique_ptr<TwainLink> Twain;
+
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();
 
@@ -133,6 +148,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // Every message goes to the scanner source first.
+    bool event(QEvent* e) override;
 
 private:
     QSet<QObject*> pending_;

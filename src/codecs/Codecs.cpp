@@ -143,6 +143,45 @@ void EncodeBmpFile(const Dib& picture, const std::string& path)
     out.Commit();
 }
 
+void EncodeBmpRows(const RowSource& source, const std::string& path)
+{
+    if (source.Width <= 0 || source.Height <= 0)
+        throw Error("There is no picture to save.");
+    const size_t stride = size_t(Dib::StrideFor(source.Width, 24));
+    const uint64_t imageSize = uint64_t(stride) * uint64_t(source.Height);
+    if (imageSize + 54 > 0xFFFFFFFFu)
+        throw Error("Cannot write file \"" + path + "\". The picture is too large for a BMP file.");
+    uint8_t header[54] = {'B', 'M'};
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put32(2, uint32_t(54 + imageSize));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(source.Width));
+    put32(22, uint32_t(source.Height));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, uint32_t(imageSize));
+    put32(38, uint32_t(source.XPelsPerMeter));
+    put32(42, uint32_t(source.YPelsPerMeter));
+    OutputFile out(path);
+    std::FILE* file = out.Stream();
+    auto write = [&](const void* p, size_t n) {
+        if (std::fwrite(p, 1, n, file) != n)
+            throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno));
+    };
+    write(header, sizeof header);
+    const uint8_t padding[3] = {};
+    const size_t rowBytes = size_t(source.Width) * 3;
+    for (int y = source.Height - 1; y >= 0; --y) {
+        write(source.Row(y), rowBytes);
+        write(padding, stride - rowBytes);
+    }
+    out.Commit();
+}
+
 void MaskBuilder::Ensure()
 {
     if (anyTransparent_)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -45,6 +46,25 @@ DecodedPicture DecodeWebp(std::span<const uint8_t> data);
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);
 // A non-empty mask of the picture's size becomes the alpha channel.
 void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path);
+
+// A picture handed over row by row as 24-bit BGR (Width * 3 bytes): Row(y)
+// is asked for each row once, in the order the file stores them, and its
+// result is read before the next call. Lets a picture be written while it is
+// drawn, without holding it whole.
+struct RowSource {
+    int Width = 0;
+    int Height = 0;
+    int32_t XPelsPerMeter = 0;
+    int32_t YPelsPerMeter = 0;
+    std::function<const uint8_t*(int y)> Row;
+};
+// Top row first.
+void EncodeJpegRows(const RowSource& source, const std::string& path, int quality, int smoothing);
+// Top row first; no alpha channel.
+void EncodePngRows(const RowSource& source, const std::string& path);
+// A 24-bit BMP file, bottom row first, byte for byte what a 24-bit Dib of
+// those rows would write.
+void EncodeBmpRows(const RowSource& source, const std::string& path);
 
 // Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
 void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);

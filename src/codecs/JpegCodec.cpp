@@ -180,7 +180,7 @@ uint16_t DotsPerInch(int32_t pelsPerMeter)
     return uint16_t(std::clamp(dpi, 1L, 65535L));
 }
 
-bool RunEncode(EncodeJob& job, const Dib& picture, int quality, int smoothing)
+bool RunEncode(EncodeJob& job, const RowSource& source, int quality, int smoothing)
 {
     jpeg_compress_struct& cinfo = job.cinfo;
     if (setjmp(job.errors.jump))
@@ -188,36 +188,25 @@ bool RunEncode(EncodeJob& job, const Dib& picture, int quality, int smoothing)
     job.created = true;
     jpeg_create_compress(&cinfo);
     jpeg_stdio_dest(&cinfo, job.file);
-    cinfo.image_width = JDIMENSION(picture.Width());
-    cinfo.image_height = JDIMENSION(picture.Height());
+    cinfo.image_width = JDIMENSION(source.Width);
+    cinfo.image_height = JDIMENSION(source.Height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, quality, TRUE);
     cinfo.smoothing_factor = smoothing;
-    if (picture.XPelsPerMeter > 0 && picture.YPelsPerMeter > 0) {
+    if (source.XPelsPerMeter > 0 && source.YPelsPerMeter > 0) {
         cinfo.density_unit = 1;
-        cinfo.X_density = DotsPerInch(picture.XPelsPerMeter);
-        cinfo.Y_density = DotsPerInch(picture.YPelsPerMeter);
+        cinfo.X_density = DotsPerInch(source.XPelsPerMeter);
+        cinfo.Y_density = DotsPerInch(source.YPelsPerMeter);
     }
     jpeg_start_compress(&cinfo, TRUE);
-    const int height = picture.Height();
-    if (picture.BitCount() == 24) {
-        // libjpeg only reads the rows; its API is not const-correct.
-        JSAMPROW rows[16];
-        while (int(cinfo.next_scanline) < height) {
-            const int first = int(cinfo.next_scanline);
-            const int count = std::min(16, height - first);
-            for (int i = 0; i < count; ++i)
-                rows[i] = const_cast<uint8_t*>(picture.Row(first + i));
-            jpeg_write_scanlines(&cinfo, rows, JDIMENSION(count));
-        }
-    } else {
-        JSAMPROW rows[1] = {job.row.data()};
-        while (int(cinfo.next_scanline) < height) {
-            RowToBgr(picture, int(cinfo.next_scanline), job.row.data(), job.scratch.data());
-            jpeg_write_scanlines(&cinfo, rows, 1);
-        }
+    const int height = source.Height;
+    // libjpeg only reads the rows; its API is not const-correct.
+    JSAMPROW rows[1];
+    while (int(cinfo.next_scanline) < height) {
+        rows[0] = const_cast<uint8_t*>(source.Row(int(cinfo.next_scanline)));
+        jpeg_write_scanlines(&cinfo, rows, 1);
     }
     jpeg_finish_compress(&cinfo);
     return true;
@@ -243,14 +232,30 @@ void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, in
 {
     if (picture.Empty())
         throw Error("There is no picture to save.");
-    EncodeJob job;
+    std::vector<uint8_t> row;
+    std::vector<uint32_t> scratch;
     if (picture.BitCount() != 24) {
-        job.row.resize(size_t(picture.Width()) * 3);
-        job.scratch.resize(size_t(picture.Width()));
+        row.resize(size_t(picture.Width()) * 3);
+        scratch.resize(size_t(picture.Width()));
     }
+    RowSource source{picture.Width(), picture.Height(), picture.XPelsPerMeter, picture.YPelsPerMeter,
+                     [&](int y) -> const uint8_t* {
+                         if (picture.BitCount() == 24)
+                             return picture.Row(y);
+                         RowToBgr(picture, y, row.data(), scratch.data());
+                         return row.data();
+                     }};
+    EncodeJpegRows(source, path, quality, smoothing);
+}
+
+void EncodeJpegRows(const RowSource& source, const std::string& path, int quality, int smoothing)
+{
+    if (source.Width <= 0 || source.Height <= 0)
+        throw Error("There is no picture to save.");
+    EncodeJob job;
     OutputFile out(path);
     job.file = out.Stream();
-    const bool ok = RunEncode(job, picture, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
+    const bool ok = RunEncode(job, source, std::clamp(quality, 1, 100), std::clamp(smoothing, 0, 100));
     if (!ok)
         throw Error("Cannot write file \"" + path + "\". " + job.errors.message);
     out.Commit();

@@ -188,7 +188,44 @@ bool RunWrite(WriteJob& job, const Dib& picture, const Dib& mask, bool alpha)
     return true;
 }
 
+bool RunWriteRows(WriteJob& job, const RowSource& source)
+{
+    png_structp png = job.png;
+    png_infop info = job.info;
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_init_io(png, job.file);
+    png_set_IHDR(png, info, png_uint_32(source.Width), png_uint_32(source.Height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (source.XPelsPerMeter > 0 && source.YPelsPerMeter > 0)
+        png_set_pHYs(png, info, png_uint_32(source.XPelsPerMeter), png_uint_32(source.YPelsPerMeter),
+                     PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    for (int y = 0; y < source.Height; ++y)
+        png_write_row(png, source.Row(y));
+    png_write_end(png, nullptr);
+    return true;
+}
+
 } // namespace
+
+void EncodePngRows(const RowSource& source, const std::string& path)
+{
+    if (source.Width <= 0 || source.Height <= 0)
+        throw Error("There is no picture to save.");
+    WriteJob job;
+    job.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
+    if (job.png)
+        job.info = png_create_info_struct(job.png);
+    if (!job.png || !job.info)
+        throw Error("PNG: out of memory");
+    OutputFile out(path);
+    job.file = out.Stream();
+    if (!RunWriteRows(job, source))
+        throw Error("Cannot write file \"" + path + "\". " + job.message);
+    out.Commit();
+}
 
 DecodedPicture DecodePng(std::span<const uint8_t> data)
 {

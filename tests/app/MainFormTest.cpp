@@ -481,7 +481,7 @@ private slots:
         form.RefreshCommands();
         QVERIFY(form.CmSave->isEnabled());
         QVERIFY(form.SaveBtn->isEnabled());
-        for (QObject* o : std::initializer_list<QObject*>{form.CmChangeFormBitmap, form.SendMailBtn, form.CmPrint,
+        for (QObject* o : std::initializer_list<QObject*>{form.SendMailBtn,
                                                           form.CmTextProperties}) {
             QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
             QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
@@ -490,7 +490,9 @@ private slots:
                                                           form.CmSaveAs, form.CmExit, form.CmHelp, form.CmAbout,
                                                           form.CmNew, form.NewBtn, form.CmOpen, form.OpenBtn,
                                                           form.CmDelete1, form.CmDelete2, form.DeleteBtn,
-                                                          form.CmRotate90, form.MaskBtn, form.CmObjectTop2})
+                                                          form.CmRotate90, form.MaskBtn, form.CmObjectTop2,
+                                                          form.CmPrint, form.PrintBtn, form.CmChangeFormBitmap,
+                                                          form.ChangeFormBtn})
             QVERIFY2(!form.IsPending(o) && Enabled(o), qPrintable(o->objectName()));
 
         form.ObjMgr.Modified = false;

@@ -1,0 +1,97 @@
+// The main window's scanner commands and the hook that turns a finished
+// transfer into a picture object.
+#include "app/AppGlobals.h"
+#include "app/CanvasController.h"
+#include "app/TMainForm.h"
+#include "dialogs/TSelectSourceDlg.h"
+#include "document/ImageObject.h"
+#include "document/ObjectPlacement.h"
+#include "platform/ErrorDisplay.h"
+#include "scan/SaneManager.h"
+#include "scan/ScanDib.h"
+#include "scan/SourceEvent.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+namespace morvaine {
+
+void TMainForm::CreateTwainLink(DsmLibrary* manager)
+{
+    InstallScanDialogs();
+    Twain.reset();
+    Twain = std::make_unique<TwainLink>(static_cast<QObject*>(this), AppTitle, "Morvaine",
+                                        manager ? *manager : SaneManager::Instance(),
+                                        [this](const std::string& text) {
+                                            QMessageBox box(QMessageBox::Critical, AppTitle,
+                                                            QString::fromStdString(text), QMessageBox::Ok, this);
+                                            box.exec();
+                                        });
+}
+
+void TMainForm::CmSelectTWAINClick()
+{
+    if (Twain)
+        Twain->SelectSource();
+}
+
+void TMainForm::CmInsertTWAINClick()
+{
+    if (!Twain)
+        return;
+    if (!InstallDir.empty())
+        QDir::setCurrent(QFile::decodeName(InstallDir.c_str()));
+    Twain->Acquire(true, CreateDib, WriteDibRow, FreeDib);
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    if (Twain) {
+        switch (Twain->ProcessMessage(MessageOf(this, e))) {
+        case TwainPictureReady:
+            InsertScannedPicture();
+            return true;
+        case TwainSourceClosed:
+            return true;
+        case TwainTransferFailed:
+            Twain->CloseAll();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QMainWindow::event(e);
+}
+
+void TMainForm::InsertScannedPicture()
+{
+    // One picture per acquisition.
+    Twain->CloseAll();
+    auto object = std::make_unique<ImageObject>();
+    try {
+        object->Picture = Dib::FromBmp(ScannedBmpFile());
+    } catch (const std::exception& e) {
+        FreeDib();
+        ShowError(e.what());
+        return;
+    }
+    FreeDib();
+    object->Mask = Dib();
+    const Point size = ScannedObjectSize(object->Picture);
+    object->Width = size.x;
+    object->Height = size.y;
+    const Point at = PlaceNewObject(View, object->Width, object->Height);
+    object->Left = at.x;
+    object->Top = at.y;
+    const int32_t before = ObjMgr.Count;
+    ObjMgr.Add(std::move(object));
+    // A full card drops the picture: then there is nothing to mask.
+    if (ObjMgr.Count == before)
+        return;
+    // Cancelling the mask keeps the picture, without mask.
+    CmMaskClick();
+    Controller->InvalidateSelection();
+}
+
+} // namespace morvaine

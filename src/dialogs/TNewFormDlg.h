@@ -1,0 +1,86 @@
+#pragma once
+#include "dialogs/BackgroundRules.h"
+#include "document/ImageObject.h"
+#include "codecs/TPMultiImage.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace morvaine {
+
+class DriveList;
+
+// "Change Background": the picture files of the install folder's and the
+// example CD's "Form" folders, previewed with their natural size; "@" BMPs
+// are colour templates that become a plain area of the chosen colour.
+class TNewFormDlg : public QDialog {
+    Q_OBJECT
+public:
+    TNewFormDlg(const std::string& installDir, QWidget* parent = nullptr);
+    // Drives given, for tests.
+    TNewFormDlg(const std::string& installDir, const DriveList& drives, QWidget* parent = nullptr);
+    ~TNewFormDlg() override;
+
+    QListWidget* TemplateFileList;
+    QComboBox* TemplateDirList;
+    QWidget* PreviewImage;
+    QLabel* LabelWidth;
+    QLabel* LabelHeight;
+    QFrame* ColorSample;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    TPMultiImage PMultiImage1;
+
+    // One folder per combo entry, same index.
+    std::vector<std::string> Folders;
+    // The background the dialog built; null until a file was loaded.
+    std::unique_ptr<ImageObject> Candidate;
+    ColorRef SwatchColor = 0xFFFFFF;
+    // The colour dialog: the chosen colour, or nothing on Cancel. Tests replace it.
+    std::function<std::optional<ColorRef>(ColorRef initial)> ColorDialog1;
+
+    // The folder the file list shows.
+    const std::string& FileListFolder() const { return fileFolder_; }
+
+    void FormActivate();
+    void TemplateDirListChange();
+    void TemplateFileListChange();
+    void ColorSampleClick();
+    void PreviewImagePaint(class QPainter& painter);
+
+    void reject() override { done(2); }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    std::string installDir_;
+    const DriveList& drives_;
+    std::string fileFolder_;
+    bool filling_ = false;
+    QImage preview_; // the candidate as the preview shows it
+    Rect previewRect_;
+
+    void Build();
+    void FormCreate();
+    // Points the file list at a folder; false (list unchanged) when it cannot be read.
+    bool SetFileFolder(const std::string& folder);
+    void UpdateLabels();
+    void RefreshPreview();
+};
+
+} // namespace morvaine

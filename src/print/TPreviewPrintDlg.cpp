@@ -1,0 +1,666 @@
+#include "print/TPreviewPrintDlg.h"
+
+#include "document/ObjManager.h"
+#include "platform/BusyCursor.h"
+#include "platform/Canvas.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/NumberFormat.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
+
+namespace morvaine {
+
+namespace {
+
+// The paint box: its paint event runs the dialog's paint handler.
+class SheetBox : public QWidget {
+public:
+    std::function<void()> OnPaint;
+    const QImage* Picture = nullptr;
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (OnPaint)
+            OnPaint();
+        if (Picture) {
+            QPainter p(this);
+            p.drawImage(0, 0, *Picture);
+        }
+    }
+};
+
+std::string Text(const QLineEdit* e)
+{
+    return e->text().toStdString();
+}
+
+void SetNumber(QLineEdit* e, double v)
+{
+    e->setText(QString::fromStdString(print::WriteNumber(v)));
+}
+
+} // namespace
+
+QString PdfPrinterName()
+{
+    return QStringLiteral("Print to PDF");
+}
+
+QStringList AvailablePrinters()
+{
+    QStringList list = QPrinterInfo::availablePrinterNames();
+    list << PdfPrinterName();
+    return list;
+}
+
+print::PrinterFacts ReadPrinterFacts(const QPrinter& printer)
+{
+    print::PrinterFacts f;
+    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
+    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
+    f.PX = paper.width();
+    f.PY = paper.height();
+    f.DX = f.DY = printer.resolution();
+    f.PGW = page.width();
+    f.PGH = page.height();
+    f.OFX = page.left() - paper.left();
+    f.OFY = page.top() - paper.top();
+    return f;
+}
+
+TPreviewPrintDlg::TPreviewPrintDlg(QWidget* parent) : QDialog(parent)
+{
+    const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (!info.isNull()) {
+        Printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    } else {
+        Printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        Printer->setOutputFormat(QPrinter::PdfFormat);
+        // Enough for cards; the high-resolution default would make huge files.
+        Printer->setResolution(300);
+    }
+    Build();
+}
+
+TPreviewPrintDlg::TPreviewPrintDlg(std::unique_ptr<QPrinter> printer, QWidget* parent)
+    : QDialog(parent), Printer(std::move(printer))
+{
+    Build();
+}
+
+TPreviewPrintDlg::~TPreviewPrintDlg() = default;
+
+void TPreviewPrintDlg::Build()
+{
+    setObjectName("PreviewPrintDlg");
+    setWindowTitle(QStringLiteral("Print Preview"));
+
+    SetupBtn = new QPushButton(QStringLiteral("Printer Setup"), this);
+    SetupBtn->setObjectName("SetupBtn");
+    CopiesEdit = new QLineEdit(QStringLiteral("1"), this);
+    CopiesEdit->setObjectName("CopiesEdit");
+    CopiesEdit->setFixedWidth(48);
+    CopiesUD = new QWidget(this);
+    CopiesUD->setObjectName("CopiesUD");
+    {
+        auto* l = new QVBoxLayout(CopiesUD);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        auto* up = new QToolButton(CopiesUD);
+        up->setArrowType(Qt::UpArrow);
+        up->setFixedSize(16, 11);
+        auto* down = new QToolButton(CopiesUD);
+        down->setArrowType(Qt::DownArrow);
+        down->setFixedSize(16, 11);
+        l->addWidget(up);
+        l->addWidget(down);
+        connect(up, &QToolButton::clicked, this, [this] { StepCopies(1); });
+        connect(down, &QToolButton::clicked, this, [this] { StepCopies(-1); });
+    }
+    UnitCombo = new QComboBox(this);
+    UnitCombo->setObjectName("UnitCombo");
+    WidthEdit = new QLineEdit(QStringLiteral("9.0"), this);
+    WidthEdit->setObjectName("WidthEdit");
+    HeightEdit = new QLineEdit(QStringLiteral("5.5"), this);
+    HeightEdit->setObjectName("HeightEdit");
+    DupelicateBox = new QCheckBox(QStringLiteral("Duplicate Printing"), this);
+    DupelicateBox->setObjectName("DupelicateBox");
+    ClippingBox = new QCheckBox(QStringLiteral("Cutting Line"), this);
+    ClippingBox->setObjectName("ClippingBox");
+
+    PrintModeRadioGroup = new QGroupBox(QStringLiteral("Printing Mode"), this);
+    PrintModeRadioGroup->setObjectName("PrintModeRadioGroup");
+    PrintModeButtons = new QButtonGroup(this);
+    {
+        auto* l = new QVBoxLayout(PrintModeRadioGroup);
+        l->setSpacing(1);
+        for (int i = 0; i < print::PresetCount; ++i) {
+            auto* r = new QRadioButton(QString::fromLatin1(print::PresetAt(i).Text), PrintModeRadioGroup);
+            r->setObjectName(QStringLiteral("PrintMode%1").arg(i));
+            PrintModeButtons->addButton(r, i);
+            l->addWidget(r);
+        }
+        PrintModeButtons->button(0)->setChecked(true);
+    }
+
+    DupeGroupBox = new QGroupBox(QStringLiteral("Duplicate Printing Setup"), this);
+    DupeGroupBox->setObjectName("DupeGroupBox");
+    DupeAutoRadio = new QRadioButton(QStringLiteral("Automatic"), DupeGroupBox);
+    DupeAutoRadio->setObjectName("DupeAutoRadio");
+    DupeManualRadio = new QRadioButton(QStringLiteral("Manual"), DupeGroupBox);
+    DupeManualRadio->setObjectName("DupeManualRadio");
+    DupeAutoRadio->setChecked(true);
+    DupeXNumSpin = new QSpinBox(DupeGroupBox);
+    DupeXNumSpin->setObjectName("DupeXNumSpin");
+    DupeYNumSpin = new QSpinBox(DupeGroupBox);
+    DupeYNumSpin->setObjectName("DupeYNumSpin");
+    for (QSpinBox* s : {DupeXNumSpin, DupeYNumSpin}) {
+        s->setRange(1, 999);
+        s->setValue(1);
+    }
+    DupeXSpcEdit = new QLineEdit(QStringLiteral("0"), DupeGroupBox);
+    DupeXSpcEdit->setObjectName("DupeXSpcEdit");
+    DupeYSpcEdit = new QLineEdit(QStringLiteral("0"), DupeGroupBox);
+    DupeYSpcEdit->setObjectName("DupeYSpcEdit");
+    {
+        auto* g = new QGridLayout(DupeGroupBox);
+        g->addWidget(new QLabel(QStringLiteral("Pieces:"), DupeGroupBox), 0, 0);
+        g->addWidget(DupeAutoRadio, 0, 1);
+        g->addWidget(DupeManualRadio, 0, 2, 1, 2);
+        g->addWidget(new QLabel(QStringLiteral("Horizontal:"), DupeGroupBox), 1, 0);
+        g->addWidget(DupeXNumSpin, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("Vertical:"), DupeGroupBox), 1, 2);
+        g->addWidget(DupeYNumSpin, 1, 3);
+        g->addWidget(new QLabel(QStringLiteral("Graphic Interval:"), DupeGroupBox), 2, 0, 1, 4);
+        g->addWidget(new QLabel(QStringLiteral("Horizontal:"), DupeGroupBox), 3, 0);
+        g->addWidget(DupeXSpcEdit, 3, 1);
+        g->addWidget(new QLabel(QStringLiteral("Vertical:"), DupeGroupBox), 3, 2);
+        g->addWidget(DupeYSpcEdit, 3, 3);
+    }
+
+    MarginsGroupBox = new QGroupBox(QStringLiteral("Margine Setup"), this);
+    MarginsGroupBox->setObjectName("MarginsGroupBox");
+    KeepLimitBox = new QCheckBox(QStringLiteral("Available Area"), MarginsGroupBox);
+    KeepLimitBox->setObjectName("KeepLimitBox");
+    KeepLimitBox->setChecked(true);
+    AutomaticRadio = new QRadioButton(QStringLiteral("Automatic"), MarginsGroupBox);
+    AutomaticRadio->setObjectName("AutomaticRadio");
+    ManualRadio = new QRadioButton(QStringLiteral("Manual"), MarginsGroupBox);
+    ManualRadio->setObjectName("ManualRadio");
+    AutomaticRadio->setChecked(true);
+    auto* anchorBox = new QWidget(MarginsGroupBox);
+    {
+        static const char* const names[9] = {"MarginsTL", "MarginsTop", "MarginsTR", "MarginsLeft", "MarginsCenter",
+                                             "MarginsRight", "MarginsBL", "MarginsBottom", "MarginsBR"};
+        static const char* const hints[9] = {"Left-Top", "Upward", "Right-Top", "Left", "Center",
+                                             "Right", "Left-bottom", "Bottom", "Righ-bottom"};
+        static const char16_t glyphs[9] = {u'\u2196', u'\u2191', u'\u2197', u'\u2190', u'\u25CF',
+                                           u'\u2192', u'\u2199', u'\u2193', u'\u2198'};
+        auto* g = new QGridLayout(anchorBox);
+        g->setContentsMargins(0, 0, 0, 0);
+        g->setSpacing(1);
+        auto* group = new QButtonGroup(this);
+        group->setExclusive(true);
+        for (int i = 0; i < 9; ++i) {
+            auto* b = new QToolButton(anchorBox);
+            b->setObjectName(QLatin1String(names[i]));
+            b->setToolTip(QLatin1String(hints[i]));
+            b->setText(QString(QChar(glyphs[i])));
+            b->setCheckable(true);
+            b->setFixedSize(22, 22);
+            group->addButton(b, i);
+            g->addWidget(b, i / 3, i % 3);
+            Anchors[size_t(i)] = b;
+            connect(b, &QToolButton::clicked, this, [this] { StartTimer(); });
+        }
+        Anchors[print::AnchorCenter]->setChecked(true);
+    }
+    LeftEdit = new QLineEdit(MarginsGroupBox);
+    LeftEdit->setObjectName("LeftEdit");
+    TopEdit = new QLineEdit(MarginsGroupBox);
+    TopEdit->setObjectName("TopEdit");
+    {
+        auto* g = new QGridLayout(MarginsGroupBox);
+        g->addWidget(KeepLimitBox, 0, 0, 1, 3);
+        g->addWidget(AutomaticRadio, 1, 0);
+        g->addWidget(anchorBox, 1, 1, 2, 1);
+        g->addWidget(ManualRadio, 3, 0);
+        g->addWidget(new QLabel(QStringLiteral("Left Margin:"), MarginsGroupBox), 4, 0);
+        g->addWidget(LeftEdit, 4, 1, 1, 2);
+        g->addWidget(new QLabel(QStringLiteral("Top Margin:"), MarginsGroupBox), 5, 0);
+        g->addWidget(TopEdit, 5, 1, 1, 2);
+    }
+
+    auto* sheetBox = new SheetBox(this);
+    sheetBox->setObjectName("PaintClient");
+    sheetBox->setFixedSize(285, 409);
+    sheetBox->OnPaint = [this] { PaintClientPaint(); };
+    PaintClient = sheetBox;
+    PrintBtn = new QPushButton(QStringLiteral("Print"), this);
+    PrintBtn->setObjectName("PrintBtn");
+    CloseBtn = new QPushButton(QStringLiteral("Close"), this);
+    CloseBtn->setObjectName("CloseBtn");
+
+    UpdateTimer = new QTimer(this);
+    UpdateTimer->setObjectName("UpdateTimer");
+    UpdateTimer->setInterval(2000);
+
+    // Left: printer, size and modes; middle: duplicates and margins; right: the sheet.
+    auto* sizes = new QGridLayout;
+    sizes->addWidget(SetupBtn, 0, 0, 1, 4);
+    sizes->addWidget(new QLabel(QStringLiteral("Copies"), this), 1, 0);
+    auto* copiesRow = new QHBoxLayout;
+    copiesRow->setSpacing(0);
+    copiesRow->addWidget(CopiesEdit);
+    copiesRow->addWidget(CopiesUD);
+    copiesRow->addStretch(1);
+    sizes->addLayout(copiesRow, 1, 1, 1, 3);
+    sizes->addWidget(new QLabel(QStringLiteral("Scale"), this), 2, 0);
+    sizes->addWidget(UnitCombo, 2, 1, 1, 3);
+    sizes->addWidget(new QLabel(QStringLiteral("Width"), this), 3, 0);
+    sizes->addWidget(WidthEdit, 3, 1);
+    sizes->addWidget(new QLabel(QStringLiteral("Height"), this), 3, 2);
+    sizes->addWidget(HeightEdit, 3, 3);
+    sizes->addWidget(DupelicateBox, 4, 0, 1, 4);
+    sizes->addWidget(ClippingBox, 5, 0, 1, 4);
+
+    auto* left = new QVBoxLayout;
+    left->addLayout(sizes);
+    left->addWidget(PrintModeRadioGroup);
+    left->addStretch(1);
+
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(DupeGroupBox);
+    middle->addWidget(MarginsGroupBox);
+    middle->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(PrintBtn);
+    buttons->addWidget(CloseBtn);
+    middle->addLayout(buttons);
+
+    auto* row = new QHBoxLayout(this);
+    row->addLayout(left);
+    row->addLayout(middle);
+    row->addWidget(PaintClient, 0, Qt::AlignTop);
+
+    connect(SetupBtn, &QPushButton::clicked, this, &TPreviewPrintDlg::SetupBtnClick);
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { PrintBtnClick(); });
+    connect(CloseBtn, &QPushButton::clicked, this, &TPreviewPrintDlg::CloseBtnClick);
+    connect(UpdateTimer, &QTimer::timeout, this, &TPreviewPrintDlg::UpdateTimerTimer);
+    connect(UnitCombo, &QComboBox::currentIndexChanged, this, &TPreviewPrintDlg::UnitComboChange);
+    connect(WidthEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::WidthEditChange);
+    connect(HeightEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::HeightEditChange);
+    connect(CopiesEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::CopiesEditChange);
+    connect(DupelicateBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::DupelicateBoxClick);
+    connect(ClippingBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::StartTimer);
+    connect(KeepLimitBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::StartTimer);
+    connect(LeftEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
+    connect(TopEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
+    connect(AutomaticRadio, &QRadioButton::toggled, this, &TPreviewPrintDlg::AutomaticRadioClick);
+    connect(DupeAutoRadio, &QRadioButton::toggled, this, &TPreviewPrintDlg::DupeAutoRadioClick);
+    connect(DupeXSpcEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
+    connect(DupeYSpcEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
+    connect(PrintModeButtons, &QButtonGroup::idClicked, this, &TPreviewPrintDlg::PrintModeRadioGroupClick);
+
+    FormCreate();
+}
+
+void TPreviewPrintDlg::FormCreate()
+{
+    Printer->setCopyCount(1);
+    CopiesEdit->setText(QStringLiteral("1"));
+    {
+        const QSignalBlocker block(UnitCombo);
+        UnitCombo->addItems({QStringLiteral("CM"), QStringLiteral("Inch")});
+        UnitCombo->setCurrentIndex(0);
+    }
+    DupeGroupBox->setEnabled(false);
+    DupeXNumSpin->setEnabled(false);
+    DupeYNumSpin->setEnabled(false);
+    LeftEdit->setEnabled(false);
+    TopEdit->setEnabled(false);
+    UpdateTimer->start();
+}
+
+void TPreviewPrintDlg::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TPreviewPrintDlg::StartTimer()
+{
+    if (!UpdateTimer->isActive())
+        UpdateTimer->start();
+}
+
+print::LayoutFields TPreviewPrintDlg::Fields() const
+{
+    print::LayoutFields f;
+    f.Inch = UnitCombo->currentIndex() == 1;
+    f.Width = print::ReadNumber(Text(WidthEdit));
+    f.Height = print::ReadNumber(Text(HeightEdit));
+    f.Duplicate = DupelicateBox->isChecked();
+    f.Clipping = ClippingBox->isChecked();
+    f.DupeManual = DupeManualRadio->isChecked();
+    f.DupeXNum = DupeXNumSpin->value();
+    f.DupeYNum = DupeYNumSpin->value();
+    f.GapX = print::ReadNumber(Text(DupeXSpcEdit));
+    f.GapY = print::ReadNumber(Text(DupeYSpcEdit));
+    f.KeepLimit = KeepLimitBox->isChecked();
+    f.ManualMargins = ManualRadio->isChecked();
+    f.Left = print::ReadNumber(Text(LeftEdit));
+    f.Top = print::ReadNumber(Text(TopEdit));
+    for (int i = 0; i < 9; ++i)
+        if (Anchors[size_t(i)]->isChecked())
+            f.Anchor = i;
+    return f;
+}
+
+const QImage& TPreviewPrintDlg::SheetPicture() const
+{
+    static const QImage none;
+    return sheet_ ? *sheet_ : none;
+}
+
+void TPreviewPrintDlg::ComputeLayout()
+{
+    if (!Printer->isValid() || !Document)
+        return;
+    const print::PrinterFacts p = ReadPrinterFacts(*Printer);
+    if (p.PX <= 0 || p.PY <= 0 || p.DX <= 0 || p.DY <= 0)
+        return;
+    const print::PreviewGeometry g = print::ComputePreviewGeometry(p, PaintClient->width(), PaintClient->height());
+    PaperWidth = g.PaperWidth;
+    PaperHeight = g.PaperHeight;
+    PrintableWidth = g.PrintableWidth;
+    PrintableHeight = g.PrintableHeight;
+    SheetRect = g.Sheet;
+    PrintableRect = g.Printable;
+    RightShadow = g.RightShadow;
+    BottomShadow = g.BottomShadow;
+
+    PreviewView.CardOrigin = {0, 0};
+    PreviewView.CardExtent = {Document->CardWidth(), Document->CardHeight()};
+    const print::LayoutFields f = Fields();
+    double w = 0, h = 0;
+    print::CardPrintSize(f, w, h);
+    const int SWp = SheetRect.Width(), SHp = SheetRect.Height();
+    PreviewView.DeviceExtent = {int(SWp * w / PaperWidth), int(SHp * h / PaperHeight)};
+    PreviewView.DeviceOrigin =
+        print::PlaceCopies(f, PaperWidth, PaperHeight, PreviewView.DeviceExtent, PrintableRect.Left, PrintableRect.Top,
+                           SWp, SHp, PrintableRect.Left - SheetRect.Left, PrintableRect.Top - SheetRect.Top,
+                           PrintableRect.Width(), PrintableRect.Height(), Copies);
+}
+
+void TPreviewPrintDlg::PaintClientPaint()
+{
+    BusyCursor busy;
+    const int CW = PaintClient->width(), CH = PaintClient->height();
+    if (!sheet_ || sheet_->size() != QSize(CW, CH))
+        sheet_ = std::make_unique<QImage>(CW, CH, QImage::Format_RGB32);
+    sheet_->fill(palette().color(QPalette::Window));
+    static_cast<SheetBox*>(PaintClient)->Picture = sheet_.get();
+    if (!Document || SheetRect.IsEmpty())
+        return;
+    Canvas canvas(reinterpret_cast<uint32_t*>(sheet_->bits()), CW, CH, sheet_->bytesPerLine());
+    canvas.FillRect(SheetRect, Rgb(255, 255, 255));
+    canvas.FillRect(RightShadow, 0);
+    canvas.FillRect(BottomShadow, 0);
+
+    canvas.SetClipRect(PrintableRect);
+    const print::LayoutFields f = Fields();
+    const int gx = print::GapPixels(f.GapX, SheetRect.Width(), PaperWidth);
+    const int gy = print::GapPixels(f.GapY, SheetRect.Height(), PaperHeight);
+    // The card is drawn once per size and copied to every place.
+    if (!previewPainter_ || previewPainter_->Extent() != PreviewView.DeviceExtent)
+        previewPainter_ = std::make_unique<print::CopyPainter>(*Document, PreviewView.DeviceExtent,
+                                                               PreviewView.CardOrigin, PreviewView.CardExtent);
+    previewPainter_->Draw(canvas, {0, 0},
+                          print::CopyOrigins(f, Copies, PreviewView.DeviceOrigin, PreviewView.DeviceExtent, gx, gy),
+                          f.Clipping);
+
+    canvas.ResetClip();
+    canvas.pen = Pen{Rgb(255, 255, 255), 1, PenStyle::Dot, PenMode::Xor};
+    const Rect& r = PrintableRect;
+    const Point outline[] = {{r.Left, r.Top}, {r.Right, r.Top}, {r.Right, r.Bottom}, {r.Left, r.Bottom}, {r.Left, r.Top}};
+    canvas.Polyline(outline);
+    canvas.pen = Pen{};
+}
+
+void TPreviewPrintDlg::FormShow()
+{
+    if (!Document)
+        return;
+    const double cm = Document->CardWidth() * 0.01;
+    SetNumber(WidthEdit, UnitCombo->currentIndex() == 0 ? cm : cm / 2.54);
+    ComputeLayout();
+    PaintClient->update();
+}
+
+void TPreviewPrintDlg::UnitComboChange()
+{
+    const double w = print::ReadNumber(Text(WidthEdit));
+    SetNumber(WidthEdit, UnitCombo->currentIndex() == 1 ? w / 2.54 : w * 2.54);
+}
+
+void TPreviewPrintDlg::WidthEditChange()
+{
+    if (EditGuard || !Document)
+        return;
+    EditGuard = true;
+    const double w = print::ReadNumber(Text(WidthEdit));
+    if (w > 0 && w < 9999)
+        SetNumber(HeightEdit, double(Document->CardHeight()) * w / Document->CardWidth());
+    EditGuard = false;
+    StartTimer();
+}
+
+void TPreviewPrintDlg::HeightEditChange()
+{
+    if (EditGuard || !Document)
+        return;
+    EditGuard = true;
+    const double h = print::ReadNumber(Text(HeightEdit));
+    if (h > 0 && h < 9999)
+        SetNumber(WidthEdit, double(Document->CardWidth()) * h / Document->CardHeight());
+    EditGuard = false;
+    StartTimer();
+}
+
+void TPreviewPrintDlg::CopiesEditChange()
+{
+    int n = 0;
+    try {
+        n = StrToInt(CopiesEdit->text().toStdString());
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return;
+    }
+    copiesPosition_ = std::clamp(n, 0, 100);
+    Printer->setCopyCount(n);
+}
+
+void TPreviewPrintDlg::StepCopies(int delta)
+{
+    copiesPosition_ = std::clamp(copiesPosition_ + delta, 0, 100);
+    CopiesEdit->setText(QString::number(copiesPosition_));
+}
+
+void TPreviewPrintDlg::SetupBtnClick()
+{
+    QPrintDialog dialog(Printer.get(), this);
+    dialog.setObjectName("PrinterSetupDialog1");
+    dialog.exec();
+    CopiesEdit->setText(QString::number(Printer->copyCount()));
+    StartTimer();
+}
+
+bool TPreviewPrintDlg::PrintBtnClick()
+{
+    if (!Document)
+        return false;
+    // The sheet as the printer holds it now (a preset may have turned it
+    // since the last refresh).
+    ComputeLayout();
+    if (!Printer->isValid() || PrintableWidth <= 0 || PrintableHeight <= 0) {
+        ShowError("The printer cannot be used.");
+        return false;
+    }
+    if (Printer->outputFormat() == QPrinter::PdfFormat && Printer->outputFileName().isEmpty()) {
+        const QString base = Document->FileName.empty()
+                                 ? QStringLiteral("Noname")
+                                 : QFileInfo(QFile::decodeName(Document->FileName.c_str())).completeBaseName();
+        const QString name = QFileDialog::getSaveFileName(this, PdfPrinterName(), QDir::home().filePath(base + ".pdf"),
+                                                          QStringLiteral("PDF file(*.pdf)"));
+        if (name.isEmpty())
+            return false;
+        Printer->setOutputFileName(name);
+    }
+    BusyCursor busy;
+    const print::PrinterFacts p = ReadPrinterFacts(*Printer);
+    Printer->setDocName(QFile::decodeName(Document->FileName.c_str()));
+    const print::LayoutFields f = Fields();
+    double w = 0, h = 0;
+    print::CardPrintSize(f, w, h);
+    const Point extent{int(p.PGW * w / PrintableWidth), int(p.PGH * h / PrintableHeight)};
+    const Point origin =
+        print::PlaceCopies(f, PaperWidth, PaperHeight, extent, 0, 0, p.PX, p.PY, p.OFX, p.OFY, p.PGW, p.PGH, Copies);
+    const int gx = print::GapPixels(f.GapX, p.PX, PaperWidth);
+    const int gy = print::GapPixels(f.GapY, p.PY, PaperHeight);
+    const std::vector<Point> origins = print::CopyOrigins(f, Copies, origin, extent, gx, gy);
+    try {
+        const print::CopyPainter painter(*Document, extent, PreviewView.CardOrigin, PreviewView.CardExtent);
+        QPainter page;
+        if (!page.begin(Printer.get())) {
+            ShowError("The print job could not be started.");
+            return false;
+        }
+        // Lossless: a PDF printer would otherwise store the page as JPEG.
+        page.setRenderHint(QPainter::LosslessImageRendering);
+        // Bands of about 16 MB keep a page at printer resolution out of memory.
+        const int bandRows = std::max(1, (4 << 20) / std::max(1, p.PGW));
+        print::RenderPage(painter, p.PGW, p.PGH, origins, f.Clipping, bandRows,
+                          [&](int top, int rows, const uint32_t* pixels, int width) {
+                              const QImage band(reinterpret_cast<const uchar*>(pixels), width, rows, width * 4,
+                                                QImage::Format_RGB32);
+                              page.drawImage(QPoint(0, top), band);
+                          },
+                          1);
+        if (!page.end()) {
+            ShowError("The page could not be printed.");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
+    return true;
+}
+
+void TPreviewPrintDlg::CloseBtnClick()
+{
+    close();
+}
+
+void TPreviewPrintDlg::UpdateTimerTimer()
+{
+    ComputeLayout();
+    PaintClient->update();
+    UpdateTimer->stop();
+}
+
+void TPreviewPrintDlg::DupelicateBoxClick()
+{
+    StartTimer();
+    DupeGroupBox->setEnabled(DupelicateBox->isChecked());
+}
+
+void TPreviewPrintDlg::AutomaticRadioClick()
+{
+    for (QToolButton* b : Anchors)
+        b->setEnabled(AutomaticRadio->isChecked());
+    LeftEdit->setEnabled(ManualRadio->isChecked());
+    TopEdit->setEnabled(ManualRadio->isChecked());
+    StartTimer();
+}
+
+void TPreviewPrintDlg::DupeAutoRadioClick()
+{
+    DupeXNumSpin->setEnabled(DupeManualRadio->isChecked());
+    DupeYNumSpin->setEnabled(DupeManualRadio->isChecked());
+}
+
+void TPreviewPrintDlg::PrintModeRadioGroupClick()
+{
+    const int entry = PrintModeButtons->checkedId();
+    if (entry >= 1 && entry < print::PresetCount && Document) {
+        const print::Preset& preset = print::PresetAt(entry);
+        {
+            const QSignalBlocker block(UnitCombo);
+            UnitCombo->setCurrentIndex(0);
+        }
+        const print::PresetFields v = print::ApplyPreset(preset, Document->CardWidth(), Document->CardHeight());
+        SetNumber(WidthEdit, v.Width);
+        SetNumber(HeightEdit, v.Height);
+        DupelicateBox->setChecked(preset.Duplicates);
+        ClippingBox->setChecked(false);
+        KeepLimitBox->setChecked(false);
+        ManualRadio->setChecked(true);
+        SetNumber(LeftEdit, v.Left);
+        SetNumber(TopEdit, v.Top);
+        (preset.Duplicates ? DupeManualRadio : DupeAutoRadio)->setChecked(true);
+        DupeXNumSpin->setValue(preset.NX);
+        DupeYNumSpin->setValue(preset.NY);
+        SetNumber(DupeXSpcEdit, v.GapX);
+        SetNumber(DupeYSpcEdit, v.GapY);
+        Printer->setPageOrientation(preset.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    }
+    EnableForMode();
+}
+
+void TPreviewPrintDlg::EnableForMode()
+{
+    const bool E = PrintModeButtons->checkedId() == 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{UnitCombo, WidthEdit, HeightEdit, DupelicateBox, ClippingBox,
+                                                      KeepLimitBox, AutomaticRadio, ManualRadio})
+        w->setEnabled(E);
+    for (QToolButton* b : Anchors)
+        b->setEnabled(E && AutomaticRadio->isChecked());
+    LeftEdit->setEnabled(E && ManualRadio->isChecked());
+    TopEdit->setEnabled(E && ManualRadio->isChecked());
+    DupeXSpcEdit->setEnabled(E && DupelicateBox->isChecked());
+    DupeYSpcEdit->setEnabled(E && DupelicateBox->isChecked());
+}
+
+} // namespace morvaine

@@ -1,0 +1,130 @@
+#pragma once
+#include "document/CardView.h"
+#include "print/PageRender.h"
+#include "print/PrintLayout.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <array>
+#include <memory>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTimer;
+class QToolButton;
+class QWidget;
+
+namespace morvaine {
+
+class ObjManager;
+
+// The printers a print can go to: the system's, then the PDF file output.
+QStringList AvailablePrinters();
+// The PDF output's entry in that list.
+QString PdfPrinterName();
+
+// The printer's facts as the layout wants them, in its device pixels.
+print::PrinterFacts ReadPrinterFacts(const QPrinter& printer);
+
+// "Print Preview": the card laid out on the printer's sheet, once or as a grid
+// of duplicates, previewed and printed.
+class TPreviewPrintDlg : public QDialog {
+    Q_OBJECT
+public:
+    // On the system's default printer, or the PDF output when there is none.
+    explicit TPreviewPrintDlg(QWidget* parent = nullptr);
+    // On a given printer (tests hand in a PDF printer).
+    TPreviewPrintDlg(std::unique_ptr<QPrinter> printer, QWidget* parent = nullptr);
+    ~TPreviewPrintDlg() override;
+
+    ObjManager* Document = nullptr; // not owned; set before showing
+    CardView PreviewView;
+    std::unique_ptr<QPrinter> Printer;
+
+    double PaperWidth = 0, PaperHeight = 0;         // cm
+    double PrintableWidth = 0, PrintableHeight = 0; // cm
+    print::CopyGrid Copies;
+    Rect SheetRect, PrintableRect, RightShadow, BottomShadow;
+    bool EditGuard = false;
+
+    QPushButton* SetupBtn;
+    QLineEdit* CopiesEdit;
+    QWidget* CopiesUD;
+    QComboBox* UnitCombo;
+    QLineEdit* WidthEdit;
+    QLineEdit* HeightEdit;
+    QCheckBox* DupelicateBox;
+    QCheckBox* ClippingBox;
+    QGroupBox* PrintModeRadioGroup;
+    QButtonGroup* PrintModeButtons;
+    QGroupBox* DupeGroupBox;
+    QRadioButton* DupeAutoRadio;
+    QRadioButton* DupeManualRadio;
+    QSpinBox* DupeXNumSpin;
+    QSpinBox* DupeYNumSpin;
+    QLineEdit* DupeXSpcEdit;
+    QLineEdit* DupeYSpcEdit;
+    QGroupBox* MarginsGroupBox;
+    QCheckBox* KeepLimitBox;
+    QRadioButton* AutomaticRadio;
+    QRadioButton* ManualRadio;
+    // MarginsTL, MarginsTop, MarginsTR, MarginsLeft, MarginsCenter,
+    // MarginsRight, MarginsBL, MarginsBottom, MarginsBR.
+    std::array<QToolButton*, 9> Anchors{};
+    QLineEdit* LeftEdit;
+    QLineEdit* TopEdit;
+    QWidget* PaintClient;
+    QPushButton* PrintBtn;
+    QPushButton* CloseBtn;
+    QTimer* UpdateTimer;
+
+    // The fields read into numbers.
+    print::LayoutFields Fields() const;
+    // The sheet picture as last painted (tests look at it).
+    const QImage& SheetPicture() const;
+
+    void ComputeLayout();
+    void FormShow();
+    void UnitComboChange();
+    void WidthEditChange();
+    void HeightEditChange();
+    void CopiesEditChange();
+    void SetupBtnClick();
+    // Prints one sheet; false when nothing was printed.
+    bool PrintBtnClick();
+    void CloseBtnClick();
+    void UpdateTimerTimer();
+    void DupelicateBoxClick();
+    void AutomaticRadioClick();
+    void DupeAutoRadioClick();
+    void PrintModeRadioGroupClick();
+    void PaintClientPaint();
+
+    // Enables the timer unless it runs: a burst of changes is refreshed once,
+    // 2000 ms after its first change.
+    void StartTimer();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    bool shown_ = false;
+    int copiesPosition_ = 1;
+    std::unique_ptr<print::CopyPainter> previewPainter_;
+    std::unique_ptr<QImage> sheet_;
+
+    void Build();
+    void FormCreate();
+    void EnableForMode();
+    void StepCopies(int delta);
+};
+
+} // namespace morvaine

@@ -1,0 +1,295 @@
+#include "document/ObjManager.h"
+#include "platform/ErrorDisplay.h"
+#include "print/PrintLayout.h"
+#include "print/TPreviewPrintDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace morvaine;
+
+namespace {
+
+// A 900 x 550 card: plain red.
+std::unique_ptr<ObjManager> RedCard()
+{
+    auto card = std::make_unique<ObjManager>();
+    ImageObject bg;
+    bg.Picture = Dib(9, 5, 24);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            bg.Picture.SetPixel(x, y, Rgb(255, 0, 0));
+    bg.Width = 900;
+    bg.Height = 550;
+    card->SetBackground(bg);
+    card->FileName = "/cards/red.ziv";
+    return card;
+}
+
+// Qt's PDF output, A4, 300 pixels per inch.
+std::unique_ptr<QPrinter> PdfPrinter(const QString& file)
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setResolution(300);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    // 18 points are 75 pixels: the printable area starts on a whole pixel of the page picture.
+    printer->setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+    printer->setOutputFileName(file);
+    return printer;
+}
+
+struct Opened {
+    std::unique_ptr<ObjManager> card = RedCard();
+    std::unique_ptr<TPreviewPrintDlg> dialog;
+    explicit Opened(const QString& pdf = QString())
+    {
+        dialog = std::make_unique<TPreviewPrintDlg>(PdfPrinter(pdf));
+        dialog->Document = card.get();
+        dialog->show();
+    }
+};
+
+bool IsBlack(QRgb c)
+{
+    return qRed(c) < 80 && qGreen(c) < 80 && qBlue(c) < 80;
+}
+
+bool IsRed(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60;
+}
+
+bool IsWhite(QRgb c)
+{
+    return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230;
+}
+
+// Black within one pixel of (x, y).
+bool BlackNear(const QImage& img, int x, int y)
+{
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (img.valid(x + dx, y + dy) && IsBlack(img.pixel(x + dx, y + dy)))
+                return true;
+    return false;
+}
+
+} // namespace
+
+class PreviewPrintTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fieldsOpenWithTheCardSizeAndKeepItsProportions()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        QCOMPARE(d.WidthEdit->text(), QString("9"));
+        QCOMPARE(d.HeightEdit->text(), QString("5.5"));
+        QCOMPARE(d.CopiesEdit->text(), QString("1"));
+        QCOMPARE(d.Printer->copyCount(), 1);
+        QCOMPARE(d.UnitCombo->count(), 2);
+
+        d.WidthEdit->setText("18");
+        QCOMPARE(d.HeightEdit->text(), QString("11"));
+        d.HeightEdit->setText("2.2");
+        QCOMPARE(d.WidthEdit->text(), QString("3.6"));
+        // Text or 0 leaves the height; the width prints at 1.
+        d.WidthEdit->setText("abc");
+        QCOMPARE(d.HeightEdit->text(), QString("2.2"));
+        double w = 0, h = 0;
+        print::CardPrintSize(d.Fields(), w, h);
+        QCOMPARE(w, 1.0);
+        QCOMPARE(h, 2.2);
+
+        // Inch: 2.54 becomes 1, the height follows; margins are not converted.
+        d.WidthEdit->setText("2.54");
+        d.LeftEdit->setText("2");
+        d.UnitCombo->setCurrentIndex(1);
+        QCOMPARE(d.WidthEdit->text(), QString("1"));
+        QCOMPARE(d.HeightEdit->text(), QString("0.611111111111111"));
+        QCOMPARE(d.LeftEdit->text(), QString("2"));
+        QVERIFY(d.Fields().Inch);
+        d.UnitCombo->setCurrentIndex(0);
+        QCOMPARE(d.WidthEdit->text(), QString("2.54"));
+    }
+
+    void copiesGoToThePrinterAndBadTextIsReported()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        QStringList errors;
+        const ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors << QString::fromStdString(m); });
+        d.CopiesEdit->setText("3");
+        QCOMPARE(d.Printer->copyCount(), 3);
+        d.CopiesEdit->setText("x2");
+        SetErrorHandler(previous);
+        QCOMPARE(errors, QStringList{"'x2' is not a valid integer value"});
+        QCOMPARE(d.Printer->copyCount(), 3);
+    }
+
+    void changesRefreshOnceAfterTheFirstChange()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        // Running from creation; a tick stops it.
+        QVERIFY(d.UpdateTimer->isActive());
+        QCOMPARE(d.UpdateTimer->interval(), 2000);
+        d.UpdateTimerTimer();
+        QVERIFY(!d.UpdateTimer->isActive());
+        d.ClippingBox->setChecked(true);
+        QVERIFY(d.UpdateTimer->isActive());
+        const int first = d.UpdateTimer->remainingTime();
+        QTest::qWait(60);
+        d.DupeXSpcEdit->setText("0.5");
+        QVERIFY(d.UpdateTimer->remainingTime() < first);
+        // Piece mode changes do not start it.
+        d.UpdateTimerTimer();
+        d.DupeManualRadio->setChecked(true);
+        QVERIFY(!d.UpdateTimer->isActive());
+        QVERIFY(d.DupeXNumSpin->isEnabledTo(d.DupeGroupBox));
+    }
+
+    void presetsFillTheFieldsTurnThePaperAndLockTheControls()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        d.UnitCombo->setCurrentIndex(1);
+        d.PrintModeButtons->button(4)->click(); // Business Card(Portrait)
+        QCOMPARE(d.UnitCombo->currentIndex(), 0);
+        QCOMPARE(d.Printer->pageLayout().orientation(), QPageLayout::Landscape);
+        QVERIFY(d.DupelicateBox->isChecked());
+        QVERIFY(!d.KeepLimitBox->isChecked());
+        QVERIFY(d.ManualRadio->isChecked());
+        QVERIFY(d.DupeManualRadio->isChecked());
+        QCOMPARE(d.DupeXNumSpin->value(), 5);
+        QCOMPARE(d.DupeYNumSpin->value(), 2);
+        // 900 x 550 in a 5.4 x 9 cell: the width fills.
+        QCOMPARE(print::ReadNumber(d.WidthEdit->text().toStdString()), 5.4);
+        QVERIFY(qAbs(print::ReadNumber(d.HeightEdit->text().toStdString()) - 5.4 * 550 / 900) < 1e-9);
+        for (QWidget* w : std::initializer_list<QWidget*>{d.UnitCombo, d.WidthEdit, d.HeightEdit, d.DupelicateBox,
+                                                          d.ClippingBox, d.KeepLimitBox, d.AutomaticRadio,
+                                                          d.ManualRadio, d.LeftEdit, d.TopEdit, d.DupeXSpcEdit,
+                                                          d.Anchors[0]})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+
+        d.PrintModeButtons->button(8)->click(); // Envelope
+        QCOMPARE(d.Printer->pageLayout().orientation(), QPageLayout::Portrait);
+        QVERIFY(!d.DupelicateBox->isChecked());
+        QVERIFY(d.DupeAutoRadio->isChecked());
+        QCOMPARE(print::ReadNumber(d.LeftEdit->text().toStdString()), 1.0);
+
+        // Customize keeps the values and frees the controls.
+        d.PrintModeButtons->button(0)->click();
+        QCOMPARE(print::ReadNumber(d.LeftEdit->text().toStdString()), 1.0);
+        QVERIFY(d.WidthEdit->isEnabled());
+        QVERIFY(d.LeftEdit->isEnabled());
+        QVERIFY(!d.Anchors[4]->isEnabled());
+        QVERIFY(!d.DupeXSpcEdit->isEnabled());
+    }
+
+    void previewShowsTheCopiesInsideThePrintableArea()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        // One copy: the printable area's outline inverts the white sheet in dots.
+        d.UpdateTimerTimer();
+        d.PaintClient->grab();
+        const Rect p = d.PrintableRect;
+        QVERIFY(!p.IsEmpty() && p.Left > d.SheetRect.Left);
+        QVERIFY(IsBlack(d.SheetPicture().pixel(p.Left, p.Top)));
+        QVERIFY(IsWhite(d.SheetPicture().pixel(p.Left + 1, p.Top)));
+        QVERIFY(IsBlack(d.SheetPicture().pixel(p.Left + 2, p.Top)));
+        QVERIFY(IsWhite(d.SheetPicture().pixel(p.Left + 3, p.Top + 3)));
+
+        d.DupelicateBox->setChecked(true);
+        d.ClippingBox->setChecked(true);
+        d.UpdateTimerTimer();
+        d.PaintClient->grab();
+        const QImage& sheet = d.SheetPicture();
+        QVERIFY(!sheet.isNull());
+        QCOMPARE(d.Copies.Across, 2);
+        QVERIFY(d.Copies.Down >= 5);
+        const Point o0 = d.PreviewView.DeviceOrigin, e = d.PreviewView.DeviceExtent;
+        QVERIFY(IsRed(sheet.pixel(o0.x + e.x / 2, o0.y + e.y / 2)));
+        QVERIFY(IsBlack(sheet.pixel(o0.x, o0.y + e.y / 2)));
+        // The shadow is black, the sheet outside the printable area white.
+        QVERIFY(IsBlack(sheet.pixel(d.RightShadow.Left + 2, d.RightShadow.Top + 20)));
+        QVERIFY(IsWhite(sheet.pixel(d.SheetRect.Left + 1, d.SheetRect.Top + 1)));
+    }
+
+    void printsBusinessCardsToPdfWhereTheLayoutSays()
+    {
+        // Cairo maps the page's pictures pixel for pixel; pdftoppm's own
+        // rasteriser stretches them by a fraction of a pixel.
+        const QString pdftocairo = QStandardPaths::findExecutable("pdftocairo");
+        if (pdftocairo.isEmpty())
+            QSKIP("pdftocairo (poppler-utils) is not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("sheet.pdf");
+        Opened o(pdf);
+        TPreviewPrintDlg& d = *o.dialog;
+        d.PrintModeButtons->button(5)->click(); // Business Card(Landscape)
+        d.PrintModeButtons->button(0)->click();
+        d.ClippingBox->setChecked(true);
+        QVERIFY(d.PrintBtnClick());
+        QCOMPARE(d.Printer->docName(), QString("/cards/red.ziv"));
+
+        QProcess p;
+        p.start(pdftocairo, {"-r", "300", "-png", "-singlefile", pdf, dir.filePath("page")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QImage page(dir.filePath("page.png"));
+        if (qEnvironmentVariableIsSet("KEEP_PAGE"))
+            page.save(qEnvironmentVariable("KEEP_PAGE")), QFile::copy(pdf, qEnvironmentVariable("KEEP_PAGE") + ".pdf");
+        QVERIFY(!page.isNull());
+        // 595 x 842 points.
+        QVERIFY(qAbs(page.width() - 2479) <= 1);
+        QVERIFY(qAbs(page.height() - 3508) <= 1);
+
+        // Where the layout puts the copies, in printer pixels from the printable corner.
+        const print::PrinterFacts f = ReadPrinterFacts(*d.Printer);
+        const print::LayoutFields fields = d.Fields();
+        double w = 0, h = 0;
+        print::CardPrintSize(fields, w, h);
+        const Point extent{int(f.PGW * w / d.PrintableWidth), int(f.PGH * h / d.PrintableHeight)};
+        print::CopyGrid grid;
+        const Point origin = print::PlaceCopies(fields, d.PaperWidth, d.PaperHeight, extent, 0, 0, f.PX, f.PY, f.OFX,
+                                                f.OFY, f.PGW, f.PGH, grid);
+        const int gx = print::GapPixels(fields.GapX, f.PX, d.PaperWidth);
+        const std::vector<Point> copies = print::CopyOrigins(fields, grid, origin, extent, gx, 0);
+        QCOMPARE(copies.size(), size_t(10));
+        // A 9 x 5.5 card in a 9 x 5.4 cell: 5.4 cm high, 1.5 + half the spare width in.
+        QVERIFY(qAbs(extent.y - 5.4 / 2.54 * 300) <= 1);
+        QVERIFY(qAbs(copies[0].x + f.OFX - (1.5 + (9 - w) / 2) / 2.54 * 300) <= 1);
+        QVERIFY(qAbs(copies[0].y + f.OFY - 0.7 / 2.54 * 300) <= 1);
+        for (const Point& c : copies) {
+            const int x = c.x + f.OFX, y = c.y + f.OFY; // on the sheet
+            const QString at = QString("copy at %1, %2").arg(x).arg(y);
+            QVERIFY2(IsRed(page.pixel(x + extent.x / 2, y + extent.y / 2)), qPrintable(at));
+            QVERIFY2(IsRed(page.pixel(x + 4, y + 4)), qPrintable(at));
+            QVERIFY2(BlackNear(page, x, y + extent.y / 2), qPrintable(at + " left"));
+            QVERIFY2(BlackNear(page, x + extent.x, y + extent.y / 2), qPrintable(at + " right"));
+            QVERIFY2(BlackNear(page, x + extent.x / 2, y), qPrintable(at + " top"));
+            QVERIFY2(BlackNear(page, x + extent.x / 2, y + extent.y), qPrintable(at + " bottom"));
+            // Left of the left column and in the gap between columns: paper.
+            QVERIFY2(IsWhite(page.pixel(x - 3, y + extent.y / 2)), qPrintable(at + " outside"));
+        }
+        QVERIFY(IsWhite(page.pixel(copies[9].x + f.OFX + extent.x / 2, copies[9].y + f.OFY + extent.y + 3)));
+    }
+};
+
+QTEST_MAIN(PreviewPrintTest)
+#include "PreviewPrintTest.moc"
