@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace morvaine;
@@ -57,3 +58,27 @@ static void BM_FontDrawTextUncached(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FontDrawTextUncached)->Unit(benchmark::kMicrosecond);
+
+// Two lines of vertical CJK text in an "@" face (turned glyphs, vertical
+// forms), glyphs cached after the first pass; Arial's line for comparison
+// is BM_FontDrawText.
+static void BM_FontDrawTextVertical(benchmark::State& state)
+{
+    Font f = BenchFont(int(state.range(0)));
+    f.Name = "@Noto Sans CJK TC";
+    FontEngine& engine = FontEngine::Instance();
+    if (!engine.IsInstalledExactly(f.Name)) {
+        state.SkipWithError("Noto Sans CJK TC is not installed (fonts-noto-cjk)");
+        return;
+    }
+    const char* const lines[] = {"春眠不覺曉，處處聞啼鳥。", "夜來風雨聲，花落知多少。"};
+    const int h = engine.TextHeight(f);
+    const int w = std::max(engine.TextWidth(f, lines[0]), engine.TextWidth(f, lines[1]));
+    std::vector<uint8_t> coverage(size_t(w) * h);
+    for (auto _ : state) {
+        for (const char* line : lines)
+            engine.DrawText(f, line, coverage.data(), w, h, w, 0, 0);
+        benchmark::DoNotOptimize(coverage.data());
+    }
+}
+BENCHMARK(BM_FontDrawTextVertical)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -59,13 +59,29 @@ int64_t Ceil26(int64_t v) { return (v + 63) >> 6; }
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
+// Ideographs present in every face we call CJK.
+constexpr FcChar32 IdeographProbe[] = {0x4E00, 0x4E2D, 0x6587, 0x5B57, 0x611B};
+
 // Where a face comes from and what has to be synthesised for the style asked.
 struct FaceSource {
     std::string File;
     int Index = 0;
     bool Embolden = false;
     bool Oblique = false;
+    // An "@" face: CJK characters are laid out turned a quarter turn
+    // counter-clockwise with their vertical forms.
+    bool Vertical = false;
     std::string Family;
+};
+
+// A glyph of a vertical face's line: position of its origin along the line
+// (26.6, from the line's start) and across it (26.6, upwards from the
+// baseline, or from the cell's middle for a turned glyph).
+struct PlacedGlyph {
+    unsigned Id = 0;
+    int64_t Along = 0;
+    int64_t Across = 0;
+    bool Turned = false;
 };
 
 struct Glyph {
@@ -80,6 +96,9 @@ struct Glyph {
 struct SizedFace {
     FT_Face Face = nullptr;
     hb_font_t* Hb = nullptr;
+    // Shapes vertical runs from the font's own tables (VORG, vmtx): asking
+    // FreeType for every glyph's vertical origin would load each glyph.
+    hb_font_t* HbVertical = nullptr;
     int CellHeight = 1;
     int Ascent = 0;
     int UnderlineTop = 0; // rows below the baseline (negative: above)
@@ -98,6 +117,8 @@ struct SizedFace {
     SizedFace& operator=(const SizedFace&) = delete;
     ~SizedFace()
     {
+        if (HbVertical)
+            hb_font_destroy(HbVertical);
         if (Hb)
             hb_font_destroy(Hb);
         if (Face)
@@ -161,11 +182,31 @@ int PatternInt(FcPattern* p, const char* object, int fallback)
 
 } // namespace
 
+bool IsUprightInVerticalText(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x11FF) ||   // Hangul Jamo
+           (c >= 0x2E80 && c <= 0x2FDF) ||   // CJK and Kangxi radicals
+           (c >= 0x2FF0 && c <= 0x303F) ||   // description characters, CJK symbols and punctuation
+           (c >= 0x3040 && c <= 0x31FF) ||   // kana, Bopomofo, Hangul compatibility, Kanbun, strokes
+           (c >= 0x3200 && c <= 0x4DBF) ||   // enclosed and compatibility CJK, extension A
+           (c >= 0x4E00 && c <= 0x9FFF) ||   // unified ideographs
+           (c >= 0xA960 && c <= 0xA97F) ||   // Hangul Jamo extended A
+           (c >= 0xAC00 && c <= 0xD7FF) ||   // Hangul syllables, Jamo extended B
+           (c >= 0xF900 && c <= 0xFAFF) ||   // compatibility ideographs
+           (c >= 0xFE10 && c <= 0xFE1F) ||   // vertical forms
+           (c >= 0xFE30 && c <= 0xFE4F) ||   // compatibility forms
+           (c >= 0xFF01 && c <= 0xFF60) ||   // full-width forms (half-width ones lie on their side)
+           (c >= 0xFFE0 && c <= 0xFFE6) ||
+           (c >= 0x1F200 && c <= 0x1F2FF) || // enclosed ideographic supplement
+           (c >= 0x20000 && c <= 0x3FFFD);   // ideograph planes
+}
+
 struct FontEngine::Impl {
     std::mutex Mutex;
     FT_Library Library = nullptr;
     FcConfig* Config = nullptr;
     hb_buffer_t* Buffer = nullptr;
+    std::vector<PlacedGlyph> Placed; // scratch of vertical layouts
     bool FamiliesLoaded = false;
     std::vector<std::string> FamilyList;
     std::unordered_map<std::string, FaceSource> Matches;
@@ -189,15 +230,22 @@ struct FontEngine::Impl {
         FT_Done_FreeType(Library);
     }
 
-    void LoadFamilies()
+    // Outline families, optionally only those covering every character of `probe`.
+    void ListFamilies(std::vector<std::string>& names, const FcChar32* probe, size_t probeCount, const char* prefix)
     {
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        if (probeCount) {
+            FcCharSet* chars = FcCharSetCreate();
+            for (size_t i = 0; i < probeCount; ++i)
+                FcCharSetAddChar(chars, probe[i]);
+            FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+            FcCharSetDestroy(chars);
+        }
         FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, nullptr);
         FcFontSet* set = Config ? FcFontList(Config, pattern, objects) : nullptr;
         FcObjectSetDestroy(objects);
         FcPatternDestroy(pattern);
-        std::vector<std::string> names;
         for (int i = 0; set && i < set->nfont; ++i) {
             FcPattern* font = set->fonts[i];
             FcChar8* format = nullptr;
@@ -215,15 +263,23 @@ struct FontEngine::Impl {
                 bool english = FcPatternGetString(font, FC_FAMILYLANG, n, &lang) != FcResultMatch ||
                                std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en");
                 if (english) {
-                    names.emplace_back(reinterpret_cast<const char*>(family));
+                    names.emplace_back(prefix).append(reinterpret_cast<const char*>(family));
                     any = true;
                 }
             }
             if (!any && FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
-                names.emplace_back(reinterpret_cast<const char*>(family));
+                names.emplace_back(prefix).append(reinterpret_cast<const char*>(family));
         }
         if (set)
             FcFontSetDestroy(set);
+    }
+
+    void LoadFamilies()
+    {
+        std::vector<std::string> names;
+        ListFamilies(names, nullptr, 0, "");
+        // Faces that hold CJK ideographs are listed once more as vertical "@" faces.
+        ListFamilies(names, IdeographProbe, std::size(IdeographProbe), "@");
         std::sort(names.begin(), names.end(),
                   [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
         names.erase(std::unique(names.begin(), names.end(),
@@ -285,8 +341,11 @@ struct FontEngine::Impl {
         if (it != Matches.end())
             return it->second;
         FaceSource source;
-        if (!Match(font.Name, bold, italic, source) && !Match("sans-serif", bold, italic, source))
+        const bool vertical = !font.Name.empty() && font.Name[0] == '@';
+        const std::string family = vertical ? font.Name.substr(1) : font.Name;
+        if (!Match(family, bold, italic, source) && !Match("sans-serif", bold, italic, source))
             throw Error("No outline font is installed");
+        source.Vertical = vertical;
         if (Matches.size() >= MaxMatches)
             Matches.clear();
         return Matches.emplace(std::move(key), std::move(source)).first->second;
@@ -399,7 +458,7 @@ struct FontEngine::Impl {
 
     // Loads the glyph with light (vertical only) hinting and applies synthesis
     // and the subpixel shift; null when the glyph has no outline.
-    FT_Outline* LoadOutline(SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel)
+    FT_Outline* LoadOutline(SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel, bool turned)
     {
         if (FT_Load_Glyph(sf.Face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP))
             return nullptr;
@@ -414,19 +473,24 @@ struct FontEngine::Impl {
             FT_Matrix shear{0x10000, ObliqueShear, 0, 0x10000};
             FT_Outline_Transform(outline, &shear);
         }
+        if (turned) {
+            // A quarter turn counter-clockwise: the glyph's top points back along the line.
+            FT_Matrix turn{0, -0x10000, 0x10000, 0};
+            FT_Outline_Transform(outline, &turn);
+        }
         if (subpixel)
             FT_Outline_Translate(outline, subpixel, 0);
         return outline;
     }
 
     void DrawGlyph(SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel, int64_t originX,
-                   int64_t baselineRow, const SpanTarget& surface)
+                   int64_t baselineRow, const SpanTarget& surface, bool turned = false)
     {
-        uint64_t key = (uint64_t(glyph) << 8) | (uint64_t(subpixel) << 2) | (source.Embolden ? 1 : 0) |
-                       (source.Oblique ? 2 : 0);
+        uint64_t key = (uint64_t(glyph) << 8) | (uint64_t(subpixel) << 2) | (turned ? 4 : 0) |
+                       (source.Embolden ? 1 : 0) | (source.Oblique ? 2 : 0);
         auto it = sf.Glyphs.find(key);
         if (it == sf.Glyphs.end()) {
-            FT_Outline* outline = LoadOutline(sf, source, glyph, subpixel);
+            FT_Outline* outline = LoadOutline(sf, source, glyph, subpixel, turned);
             Glyph g;
             if (outline) {
                 FT_BBox box;
@@ -474,6 +538,72 @@ struct FontEngine::Impl {
                 if (dst[x] < *src)
                     dst[x] = *src;
         }
+    }
+
+    // Lays out a line of a vertical face into `out`: runs of CJK characters
+    // are shaped top to bottom with the vertical forms and turned, the rest
+    // as in the plain face. Returns the advance of the whole line (26.6).
+    int64_t LayoutVertical(SizedFace& sf, const FaceSource& source, std::string_view utf8,
+                           std::vector<PlacedGlyph>& out)
+    {
+        out.clear();
+        const int length = int(std::min<size_t>(utf8.size(), INT_MAX));
+        // Split into runs by orientation; clusters are byte offsets.
+        struct Run {
+            unsigned Start, End;
+            bool Upright;
+        };
+        std::vector<Run> runs;
+        hb_buffer_clear_contents(Buffer);
+        hb_buffer_add_utf8(Buffer, utf8.data(), length, 0, length);
+        unsigned count = hb_buffer_get_length(Buffer);
+        const hb_glyph_info_t* chars = hb_buffer_get_glyph_infos(Buffer, nullptr);
+        for (unsigned i = 0; i < count; ++i) {
+            const bool upright = IsUprightInVerticalText(char32_t(chars[i].codepoint));
+            const unsigned start = chars[i].cluster;
+            const unsigned end = i + 1 < count ? chars[i + 1].cluster : unsigned(length);
+            if (!runs.empty() && runs.back().Upright == upright)
+                runs.back().End = end;
+            else
+                runs.push_back({start, end, upright});
+        }
+
+        int64_t pen = 0;
+        for (const Run& run : runs) {
+            hb_buffer_clear_contents(Buffer);
+            hb_buffer_add_utf8(Buffer, utf8.data(), length, run.Start, int(run.End - run.Start));
+            hb_buffer_guess_segment_properties(Buffer);
+            if (run.Upright) {
+                hb_buffer_set_direction(Buffer, HB_DIRECTION_TTB);
+                static const hb_feature_t vertical[] = {
+                    {HB_TAG('v', 'e', 'r', 't'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+                    {HB_TAG('v', 'r', 't', '2'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
+                if (!sf.HbVertical) {
+                    sf.HbVertical = hb_font_create(hb_font_get_face(sf.Hb));
+                    int xScale = 0, yScale = 0;
+                    hb_font_get_scale(sf.Hb, &xScale, &yScale);
+                    hb_font_set_scale(sf.HbVertical, xScale, yScale);
+                }
+                hb_shape(sf.HbVertical, Buffer, vertical, 2);
+            } else {
+                hb_shape(sf.Hb, Buffer, nullptr, 0);
+            }
+            const unsigned n = hb_buffer_get_length(Buffer);
+            const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(Buffer, nullptr);
+            const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(Buffer, nullptr);
+            for (unsigned i = 0; i < n; ++i) {
+                if (run.Upright) {
+                    // Offsets lead from the top-centre vertical origin to the
+                    // glyph's own origin; turned, down the column becomes along the line.
+                    out.push_back({info[i].codepoint, pen - pos[i].y_offset, pos[i].x_offset, true});
+                    pen -= pos[i].y_advance;
+                } else {
+                    out.push_back({info[i].codepoint, pen + pos[i].x_offset, pos[i].y_offset, false});
+                    pen += pos[i].x_advance + (source.Embolden ? sf.BoldStrength : 0);
+                }
+            }
+        }
+        return pen;
     }
 };
 
@@ -536,6 +666,9 @@ int FontEngine::TextWidth(const Font& font, std::string_view utf8)
     std::lock_guard lock(impl_->Mutex);
     const FaceSource& source = impl_->Resolve(font);
     SizedFace& sf = impl_->Sized(source, font);
+    if (source.Vertical) {
+        return int(Clamp(Round26(impl_->LayoutVertical(sf, source, utf8, impl_->Placed)), 0, INT_MAX));
+    }
     unsigned count = impl_->Shape(sf, utf8);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(impl_->Buffer, nullptr);
     int64_t total = 0;
@@ -552,24 +685,52 @@ void FontEngine::DrawText(const Font& font, std::string_view utf8, uint8_t* cove
     std::lock_guard lock(impl_->Mutex);
     const FaceSource& source = impl_->Resolve(font);
     SizedFace& sf = impl_->Sized(source, font);
-    unsigned count = impl_->Shape(sf, utf8);
-    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(impl_->Buffer, nullptr);
-    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(impl_->Buffer, nullptr);
-
     const SpanTarget surface{coverage, stride, width, height, 0, 0};
     const int64_t baseline = int64_t(y) + sf.Ascent;
     const int64_t start = int64_t(x) * 64;
     int64_t pen = start;
-    for (unsigned i = 0; i < count; ++i) {
-        int64_t gx = pen + pos[i].x_offset;
-        int64_t gy = baseline - Round26(pos[i].y_offset);
-        pen += pos[i].x_advance + (source.Embolden ? sf.BoldStrength : 0);
-        int64_t originX = Floor26(gx);
-        int64_t step = ((gx & 63) + SubpixelStep / 2) / SubpixelStep;
+    // Where a glyph's origin lands, to the subpixel step, and whether any of it can reach the surface.
+    auto place = [&](int64_t gx, int64_t& originX, int64_t& step) {
+        originX = Floor26(gx);
+        step = ((gx & 63) + SubpixelStep / 2) / SubpixelStep;
         if (step * SubpixelStep == 64) {
             ++originX;
             step = 0;
         }
+    };
+    if (source.Vertical) {
+        std::vector<PlacedGlyph>& placed = impl_->Placed;
+        pen = start + impl_->LayoutVertical(sf, source, utf8, placed);
+        // Turned glyphs are centred across the cell.
+        const int64_t middle = int64_t(y) * 64 + int64_t(sf.CellHeight) * 32;
+        for (const PlacedGlyph& g : placed) {
+            int64_t originX, step;
+            place(start + g.Along, originX, step);
+            if (g.Turned) {
+                // Turned, the glyph's x runs up the surface and its y back along the line.
+                const int64_t row = Round26(middle - g.Across);
+                if (originX - sf.BoundTop >= width || originX - sf.BoundBottom <= 0 || row - sf.BoundRight >= height ||
+                    row - sf.BoundLeft <= 0)
+                    continue;
+                impl_->DrawGlyph(sf, source, g.Id, int(step * SubpixelStep), originX, row, surface, true);
+            } else {
+                const int64_t gy = baseline - Round26(g.Across);
+                if (originX + sf.BoundRight <= 0 || originX + sf.BoundLeft >= width || gy - sf.BoundTop >= height ||
+                    gy - sf.BoundBottom <= 0)
+                    continue;
+                impl_->DrawGlyph(sf, source, g.Id, int(step * SubpixelStep), originX, gy, surface);
+            }
+        }
+    }
+    unsigned count = source.Vertical ? 0 : impl_->Shape(sf, utf8);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(impl_->Buffer, nullptr);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(impl_->Buffer, nullptr);
+    for (unsigned i = 0; i < count; ++i) {
+        int64_t gx = pen + pos[i].x_offset;
+        int64_t gy = baseline - Round26(pos[i].y_offset);
+        pen += pos[i].x_advance + (source.Embolden ? sf.BoldStrength : 0);
+        int64_t originX, step;
+        place(gx, originX, step);
         if (originX + sf.BoundRight <= 0 || originX + sf.BoundLeft >= width || gy - sf.BoundTop >= height ||
             gy - sf.BoundBottom <= 0)
             continue;

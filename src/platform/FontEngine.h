@@ -13,6 +13,10 @@ namespace morvaine {
 // Installed outline fonts: enumeration, measuring and anti-aliased text output
 // into 8-bit coverage surfaces. Faces, sizes, shapers and rendered glyphs are
 // cached; every call is serialised by one lock, so any thread may use it.
+// Characters that an "@" face turns: those that stand upright in vertical
+// CJK writing (ideographs, kana, Hangul, CJK punctuation, full-width forms).
+bool IsUprightInVerticalText(char32_t c);
+
 class FontEngine {
 public:
     static FontEngine& Instance();
@@ -21,7 +25,11 @@ public:
     FontEngine& operator=(const FontEngine&) = delete;
 
     // Outline (TrueType, OpenType/CFF) family names, each once, sorted without
-    // regard to case.
+    // regard to case. Families that hold CJK ideographs are listed a second
+    // time with a leading "@": in such a face CJK characters are laid out
+    // turned a quarter turn counter-clockwise in their vertical forms (they
+    // stand upright once the line is turned clockwise), the rest as in the
+    // plain face.
     const std::vector<std::string>& Families();
     bool IsInstalled(std::string_view name);
     // Case-sensitive: what a card file's font name must match to be kept.

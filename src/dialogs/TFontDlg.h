@@ -1,0 +1,85 @@
+#pragma once
+#include "platform/Font.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QColorDialog;
+class QComboBox;
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+
+namespace morvaine {
+
+class TSamplePaintBox;
+
+// "Font Style": the lines of a text object with its face, size, style, colour
+// and arrangement, and a sample of the first line placed as the arrangement
+// places it. The caller fills the memo, the arrangement buttons and WorkFont,
+// and reads them back after OK.
+class TFontDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFontDlg(QWidget* parent = nullptr);
+    // A given face list (sorted), for tests.
+    TFontDlg(const std::vector<std::string>& faces, QWidget* parent = nullptr);
+
+    QComboBox* FontCB;
+    QComboBox* FontSizeCB;
+    QToolButton* BoldBtn;
+    QToolButton* ItalicBtn;
+    QToolButton* UnderLineBtn;
+    QToolButton* StrikeOutBtn;
+    QToolButton* LeftJustifyBtn;
+    QToolButton* CenterJustifyBtn;
+    QToolButton* RightJustifyBtn;
+    QToolButton* VerJustifyBtn;
+    QFrame* ColorSample;
+    QPlainTextEdit* TextMemo;
+    TSamplePaintBox* SamplePaintBox;
+    QPushButton* OkBtn;
+    QPushButton* CancelBtn;
+    QColorDialog* ColorDialog1;
+
+    // The working font: size 8, window-text colour, no style and the last face
+    // of the list until the caller copies a font in. Screen pixels per inch.
+    Font WorkFont;
+    // What the sample shows: the first memo line, or the face name.
+    std::string SampleTxt;
+
+    // The memo's lines (a final line break does not start a line) and the
+    // text that gives back exactly these lines.
+    std::vector<std::string> MemoLines() const;
+    void SetMemoLines(const std::vector<std::string>& lines);
+    // 0 Left, 1 Center, 2 Right, 3 Vertical, by the button that is down.
+    int Arrangement() const;
+    // Presses the button of an arrangement down, without its click handler.
+    void SetArrangement(int arrangement);
+
+    void FormShow();
+    void UpdateSample();
+    void LeftJustifyBtnClick();
+    void VerJustifyBtnClick();
+    void ColorSampleClick();
+    void SamplePaintBoxPaint();
+
+    void reject() override { done(2); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::string> faces_;
+    QButtonGroup* arrangementGroup_ = nullptr;
+
+    void FormCreate();
+    void ShowColor();
+};
+
+} // namespace morvaine
