@@ -353,6 +353,9 @@ void TMainForm::BindCommands()
     bind({CmObjectDown1, CmObjectDown2, ObjectDownBtn}, &TMainForm::CmObjectDown1Click);
     bind({CmRotate90, Rotate90Btn}, &TMainForm::CmRotate90Click);
     bind({CmMask, MaskBtn}, &TMainForm::CmMaskClick);
+    bind({CmInsertImage, InsertImageBtn}, &TMainForm::CmInsertImageClick);
+    bind({CmInsertText, CmInsertTextBtn}, &TMainForm::CmInsertTextClick);
+    bind({CmTextProperties, TextPropertiesBtn}, &TMainForm::CmTextPropertiesClick);
     bind({CmSelectTWAIN, SelectTWAINBtn}, &TMainForm::CmSelectTWAINClick);
     bind({CmInsertTWAIN, InsertTWAINBtn}, &TMainForm::CmInsertTWAINClick);
     bindCanvas({CmZoomIn, ZoomInBtn}, &CanvasController::CmZoomInClick);
@@ -367,11 +370,7 @@ void TMainForm::BindCommands()
     connect(EditPanel, &TTexturedPanel::Resized, this, &TMainForm::EditPanelResized);
 
     // Their work comes with later versions: shown, never faked.
-    QObject* const later[] = {
-        CmSendMail, SendMailBtn,
-        CmInsertImage, InsertImageBtn, CmInsertText,
-        CmInsertTextBtn, CmTextProperties, TextPropertiesBtn
-    };
+    QObject* const later[] = {CmSendMail, SendMailBtn};
     for (QObject* o : later) {
         pending_.insert(o);
         SetEnabled(o, false);

@@ -125,6 +125,9 @@ public:
     void CmObjectDown1Click();
     void CmRotate90Click();
     void CmMaskClick();
+    void CmInsertImageClick();
+    void CmInsertTextClick();
+    void CmTextPropertiesClick();
     // Shows the mask dialog on copies of the object's picture and mask; on OK
     // the object's mask is replaced. False when cancelled.
     bool EditMask(ImageObject& object);

@@ -4,10 +4,22 @@
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "dialogs/TFontDlg.h"
+#include "dialogs/TInsImageDlg.h"
 #include "dialogs/TMaskDlg.h"
+#include "dialogs/TPMultiImageBox.h"
+#include "dialogs/TSamplePaintBox.h"
+#include "document/ObjectPlacement.h"
+#include "document/TextObject.h"
 #include "imaging/RasterOps.h"
 #include "platform/BusyCursor.h"
 #include "platform/ErrorDisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+
+#include <strings.h>
 
 namespace morvaine {
 
@@ -94,6 +106,99 @@ void TMainForm::CmMaskClick()
         return;
     ObjMgr.RememberSelected();
     static_cast<ImageObject&>(*ObjMgr.GetSelected()).Mask = std::move(edited.Mask);
+    ObjMgr.Modified = true;
+    Controller->InvalidateSelection();
+}
+
+void TMainForm::CmInsertImageClick()
+{
+    QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(InstallDir)));
+    auto object = std::make_unique<ImageObject>();
+    {
+        TInsImageDlg dialog(InstallDir, this);
+        if (PictureDir.empty())
+            PictureDir = InstallDir + "Image";
+        dialog.SetDirectory(PictureDir);
+        if (dialog.exec() != 1)
+            return;
+        PictureDir = dialog.Directory();
+        const std::string& path = dialog.ChosenPath;
+        if (path.empty())
+            return;
+        const bool bmp = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".bmp") == 0;
+        if (!(bmp && object->LoadPicture(path))) {
+            // A file that did not decode leaves no preview: nothing to insert.
+            if (dialog.PreviewBox->Picture().Empty())
+                return;
+            object->Picture = dialog.PreviewBox->Picture();
+            // Transparency the file carries becomes the starting mask, so clip
+            // art arrives without a white box around it.
+            object->Mask = dialog.PreviewBox->Mask();
+            object->Width = CardUnitsAt300Ppi(object->Picture.Width());
+            object->Height = CardUnitsAt300Ppi(object->Picture.Height());
+        }
+    }
+    if (!EditMask(*object))
+        return;
+    const Point at = PlaceNewObject(View, object->Width, object->Height);
+    object->Left = at.x;
+    object->Top = at.y;
+    ObjMgr.Add(std::move(object));
+    Controller->InvalidateSelection();
+}
+
+namespace {
+void PrepareFontDialog(TFontDlg& dialog)
+{
+    dialog.ColorSample->setCursor(Cursors::Get(Cursors::HotSpot));
+}
+} // namespace
+
+void TMainForm::CmInsertTextClick()
+{
+    TFontDlg dialog(this);
+    PrepareFontDialog(dialog);
+    dialog.SetArrangement(ArrangeLeft);
+    dialog.SetMemoLines({});
+    if (dialog.exec() != 1 || dialog.MemoLines().empty())
+        return;
+    auto text = std::make_unique<TextObject>();
+    text->Font = dialog.WorkFont;
+    text->Lines = dialog.MemoLines();
+    text->Arrangement = uint8_t(dialog.Arrangement());
+    const Point size =
+        MeasureText(dialog.SamplePaintBox->SampleCanvas(), text->Font, text->Lines, text->Arrangement, false);
+    text->Width = size.x;
+    text->Height = size.y;
+    const Point at = PlaceNewObject(View, size.x, size.y);
+    text->Left = at.x;
+    text->Top = at.y;
+    ObjMgr.Add(std::move(text));
+    Controller->InvalidateSelection();
+}
+
+void TMainForm::CmTextPropertiesClick()
+{
+    CardObject* selected = ObjMgr.GetSelected();
+    if (!selected || selected->Kind != KindText)
+        return;
+    const auto& before = static_cast<const TextObject&>(*selected);
+    TFontDlg dialog(this);
+    PrepareFontDialog(dialog);
+    dialog.SetMemoLines(before.Lines);
+    dialog.SetArrangement(before.Arrangement);
+    dialog.WorkFont = before.Font;
+    if (dialog.exec() != 1 || dialog.MemoLines().empty())
+        return;
+    ObjMgr.RememberSelected();
+    auto& text = static_cast<TextObject&>(*ObjMgr.GetSelected());
+    text.Font = dialog.WorkFont;
+    text.Lines = dialog.MemoLines();
+    text.Arrangement = uint8_t(dialog.Arrangement());
+    const Point size = MeasureText(dialog.SamplePaintBox->SampleCanvas(), text.Font, text.Lines, text.Arrangement, true);
+    Controller->InvalidateSelection();
+    text.Width = size.x;
+    text.Height = size.y;
     ObjMgr.Modified = true;
     Controller->InvalidateSelection();
 }
