@@ -6,6 +6,7 @@
 #include "mail/MailPicture.h"
 #include "mail/MailTexts.h"
 #include "mail/NMsmtp.h"
+#include "mail/SendMailRules.h"
 #include "platform/ErrorDisplay.h"
 
 #include <QCoreApplication>
@@ -120,22 +121,6 @@ MailOptions ParseMailOptions(const std::vector<std::string>& args)
     return o;
 }
 
-std::vector<std::string> BodyLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    for (;;) {
-        const size_t lf = text.find('\n', start);
-        std::string line = text.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-        if (lf == std::string::npos)
-            return lines;
-        start = lf + 1;
-    }
-}
-
 // A private folder for "Picture.jpg", removed with it.
 class PictureFolder {
 public:
@@ -240,7 +225,7 @@ int RunMailCommand(const std::vector<std::string>& args, std::ostream& out, std:
         m.ToCarbonCopy = o.cc;
         m.ToBlindCarbonCopy = o.bcc;
         m.Attachments = {picture};
-        m.Body = BodyLines(o.body);
+        m.Body = sendmail::LinesOf(o.body);
         smtp.SendMail();
         // The dialog drops the connection without QUIT; a tool says goodbye.
         try {
