@@ -1,6 +1,9 @@
 #include "BenchData.h"
 
 #include "imaging/RasterOps.h"
+#include "imaging/ToleranceFill.h"
+
+#include <cstring>
 
 #include <benchmark/benchmark.h>
 
@@ -43,3 +46,22 @@ static void BM_AdjustHSV(benchmark::State& state)
     AdjustCopies(state, [](Dib& d) { AdjustHSV(d, 40, 20, -15); });
 }
 BENCHMARK(BM_AdjustHSV)->Unit(benchmark::kMillisecond);
+
+// A click on a picture of one colour: the fill covers all 24 million pixels.
+static void BM_ToleranceFillFull24MP(benchmark::State& state)
+{
+    Dib picture(6000, 4000, 24);
+    for (int y = 0; y < picture.Height(); ++y)
+        std::memset(picture.Row(y), 0x80, size_t(picture.Width()) * 3);
+    Dib white(6000, 4000, 1);
+    std::memset(white.Bits(), 0xFF, white.ImageSize());
+    Dib mask = white;
+    for (auto _ : state) {
+        state.PauseTiming();
+        mask = white;
+        state.ResumeTiming();
+        ToleranceFill(picture, mask, 3000, 2000, 10, 0);
+        benchmark::DoNotOptimize(mask.Bits());
+    }
+}
+BENCHMARK(BM_ToleranceFillFull24MP)->Unit(benchmark::kMillisecond);

@@ -234,7 +234,8 @@ void ReadFont(const json& value, const std::string& path, Font& font)
 
 std::unique_ptr<CardObject> BuildText(const json& object, const std::string& path, std::vector<std::string>* warnings)
 {
-    CheckKeys(object, path, {"text", "font", "arrangement", "left", "top", "width", "height"});
+    CheckKeys(object, path,
+              {"text", "font", "arrangement", "left", "top", "width", "height", "center_x", "center_y"});
     auto text = std::make_unique<TextObject>();
     const std::string linesField = Field(path, "text");
     const json& lines = object["text"];
@@ -272,6 +273,17 @@ std::unique_ptr<CardObject> BuildText(const json& object, const std::string& pat
         text->Width = int32_t(double(block.Width) / ppi * 254);
         text->Height = int32_t(double(block.Height) / ppi * 254);
     }
+    // The text's size is only known now, so a centre is the way to place a
+    // block in the middle of something.
+    auto centre = [&](const char* key, const char* edge, int32_t size, int32_t& start) {
+        if (const std::optional<int32_t> c = OptionalInt(object, path, key, INT32_MIN)) {
+            if (Find(object, edge))
+                Fail(Field(path, key), "cannot be given together with \"" + std::string(edge) + "\"");
+            start = int32_t(std::clamp<int64_t>(int64_t(*c) - size / 2, INT32_MIN, INT32_MAX));
+        }
+    };
+    centre("center_x", "left", text->Width, text->Left);
+    centre("center_y", "top", text->Height, text->Top);
     return text;
 }
 

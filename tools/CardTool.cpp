@@ -94,13 +94,14 @@ or a text
    "font":{"name":"Arial", "size":12, "bold":false, "italic":false,
            "underline":false, "strikeout":false, "color":"#000000"},
    "arrangement":"left" | "center" | "right" | "vertical",
-   "left":L, "top":T, "width":W, "height":H}
+   "left":L, "top":T, "width":W, "height":H, "center_x":X, "center_y":Y}
 Only "image" or "text" is required. A picture's width and height default to
 its physical size (BMP resolution, or the file's own, else 300 pixels per
 inch); the mask's white pixels show the picture, the others let the card
 through (without "mask" the picture's transparency is used). A text with width
 and height gets the font size that fits it to that size; without them it
-keeps its font size and gets the size of its text. A font that is not
+keeps its font size and gets the size of its text. center_x (center_y) puts
+the middle of the text at X (Y) once its size is known, in place of left (top). A font that is not
 installed here is kept by name with a warning: a card read on this machine
 shows such text in another font. Pictures may be BMP, JPEG,
 PNG, GIF, TIFF or WebP files; file names are relative to SPEC.json. At most

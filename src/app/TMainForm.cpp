@@ -1,11 +1,14 @@
 #include "app/TMainForm.h"
 
 #include "app/AppGlobals.h"
+#include "app/CardExport.h"
 #include "app/CanvasController.h"
 #include "app/Cursors.h"
 #include "app/StringTable.h"
 #include "app/TAboutBox.h"
 #include "app/TPaintBox.h"
+#include "dialogs/TOpenZIVDlg.h"
+#include "dialogs/TSelTemplateDlg.h"
 #include "mail/Dudodade.h"
 #include "platform/BusyCursor.h"
 #include "platform/Error.h"
@@ -20,6 +23,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -327,6 +331,8 @@ void TMainForm::BindCommands()
         }
     };
     bind({CmInitial}, &TMainForm::CmInitialClick);
+    bind({CmNew, NewBtn}, &TMainForm::CmNewClick);
+    bind({CmOpen, OpenBtn}, &TMainForm::CmOpenClick);
     bind({CmSave, SaveBtn}, &TMainForm::CmSaveClick);
     bind({CmSaveAs}, &TMainForm::CmSaveAsClick);
     bind({CmExit}, &TMainForm::CmExitClick);
@@ -345,7 +351,7 @@ void TMainForm::BindCommands()
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
-        CmNew, NewBtn, CmOpen, OpenBtn, CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
+        CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
         CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmSendMail, SendMailBtn, CmUndo1, CmUndo2, UndoBtn,
         CmDelete1, CmDelete2, DeleteBtn, CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
         CmInsertTextBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1, CmObjectDown2, ObjectDownBtn,
@@ -374,7 +380,8 @@ void TMainForm::FormCreate()
     RatioComboBox->setFocusPolicy(Qt::ClickFocus);
     qApp->installEventFilter(this);
     // Runs once the window is up, from the event loop.
-    QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
+    if (QueueStartUpCommand)
+        QMetaObject::invokeMethod(CmInitial, &QAction::trigger, Qt::QueuedConnection);
 }
 
 void TMainForm::FormDestroy()
@@ -396,18 +403,35 @@ void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
         SetEnabled(o, state(o));
 }
 
+CommandStates WantedCommandStates(ObjManager& card)
+{
+    const CardObject* selected = card.GetSelected();
+    CommandStates s;
+    s.Save = card.Modified;
+    s.Undo = card.CanUndo();
+    s.Selection = selected != nullptr;
+    s.Picture = selected && selected->Kind == KindImage;
+    s.Text = selected && selected->Kind == KindText;
+    return s;
+}
+
 void TMainForm::RefreshCommands()
 {
-    const CardObject* selected = ObjMgr.GetSelected();
-    SetGroup({CmSave, SaveBtn}, ObjMgr.Modified);
-    SetGroup({CmUndo1, CmUndo2, UndoBtn}, ObjMgr.CanUndo());
+    const CommandStates wanted = WantedCommandStates(ObjMgr);
+    SetGroup({CmSave, SaveBtn}, wanted.Save);
+    SetGroup({CmUndo1, CmUndo2, UndoBtn}, wanted.Undo);
     SetGroup({CmDelete1, CmDelete2, DeleteBtn, CmResize, ResizeBtn, CmObjectTop1, CmObjectTop2, ObjectTopBtn,
               CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1,
               CmObjectDown2, ObjectDownBtn},
-             selected != nullptr);
+             wanted.Selection);
     SetGroup({CmRotate90, CmMask, CmHSV, CmBC, Rotate90Btn, MaskBtn, HSVBtn, BCBtn, CmPBrush, PBrushBtn},
-             selected && selected->Kind == KindImage);
-    SetGroup({CmTextProperties, TextPropertiesBtn}, selected && selected->Kind == KindText);
+             wanted.Picture);
+    SetGroup({CmTextProperties, TextPropertiesBtn}, wanted.Text);
+}
+
+void TMainForm::FitInWindow()
+{
+    CmFitInWindow->trigger();
 }
 
 void TMainForm::EditPanelResized()
@@ -505,6 +529,61 @@ bool TMainForm::QuerySave()
     }
 }
 
+void TMainForm::CmNewClick()
+{
+    if (!QuerySave())
+        return;
+    ObjMgr.Clear();
+    // The blank card is untitled: a later Save must not write it over the
+    // card that was open before.
+    ObjMgr.FileName.clear();
+    TitleDirty = true;
+    FitInWindow();
+    try {
+        TSelTemplateDlg dialog(InstallDir, this);
+        if (dialog.exec() == 1 && !dialog.ChosenPath.empty()) {
+            BusyCursor busy;
+            ObjMgr.LoadFromFile(dialog.ChosenPath);
+            // A card made from a template is untitled.
+            ObjMgr.FileName.clear();
+            TitleDirty = true;
+            FitInWindow();
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    UpdateCaption();
+    RefreshCommands();
+}
+
+void TMainForm::CmOpenClick()
+{
+    if (!QuerySave())
+        return;
+    if (!InstallDir.empty())
+        QDir::setCurrent(QFile::decodeName(InstallDir.c_str()));
+    try {
+        TOpenZIVDlg dialog(this);
+        dialog.SetDirectory(Dudodade::OpenPath);
+        if (dialog.exec() == 1) {
+            Dudodade::OpenPath = dialog.Directory();
+            if (!dialog.ChosenPath.empty()) {
+                BusyCursor busy;
+                // A file that is not a card leaves a blank card, which must
+                // not take over the name of the card open before.
+                if (!ObjMgr.LoadFromFile(dialog.ChosenPath))
+                    ObjMgr.FileName.clear();
+                TitleDirty = true;
+                FitInWindow();
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    UpdateCaption();
+    RefreshCommands();
+}
+
 void TMainForm::CmSaveClick()
 {
     if (ObjMgr.FileName.empty()) {
@@ -518,13 +597,20 @@ void TMainForm::CmSaveClick()
     RefreshCommands();
 }
 
+QStringList TMainForm::SaveAsFilters()
+{
+    return {QStringLiteral("Object script(*.ziv)"), QStringLiteral("Bitmap file(*.bmp)"),
+            QStringLiteral("JPEG file(*.jpg)"), QStringLiteral("PNG file(*.png)")};
+}
+
 void TMainForm::CmSaveAsClick()
 {
     QFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setObjectName("SaveDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Object script(*.ziv)"));
+    dialog.setNameFilters(SaveAsFilters());
+    // A name typed without an extension becomes a card file.
     dialog.setDefaultSuffix(QStringLiteral("ziv"));
     if (ObjMgr.FileName.empty()) {
         dialog.setDirectory(QFile::decodeName(Dudodade::OpenPath.c_str()));
@@ -536,18 +622,30 @@ void TMainForm::CmSaveAsClick()
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString chosen = dialog.selectedFiles().first();
-    const QString suffix = QFileInfo(chosen).suffix().toLower();
-    if (suffix != QLatin1String("ziv")) {
-        ShowError("Cannot save \"" + LocalPath(chosen) + "\": only card files (*.ziv) can be written.");
-        return;
-    }
-    {
+    SaveAsTo(dialog.selectedFiles().first());
+}
+
+void TMainForm::SaveAsTo(const QString& chosen)
+{
+    const std::string path = LocalPath(chosen);
+    if (QFileInfo(chosen).suffix().toLower() == QLatin1String("ziv")) {
         BusyCursor busy;
-        ObjMgr.FileName = LocalPath(chosen);
-        ObjMgr.SaveToFile(ObjMgr.FileName);
+        const std::string previous = ObjMgr.FileName;
+        ObjMgr.FileName = path;
+        // Nothing was written: the card keeps the name it really has on disk.
+        if (!ObjMgr.SaveToFile(path))
+            ObjMgr.FileName = previous;
+        TitleDirty = true;
+    } else {
+        // The card keeps its name and its modified state.
+        try {
+            BusyCursor busy;
+            ExportCard(ObjMgr, path, IOImage1);
+        } catch (const std::exception& e) {
+            ShowError(e.what());
+        }
     }
-    TitleDirty = true;
+    Dudodade::OpenPath = LocalPath(QFileInfo(chosen).absolutePath());
     UpdateCaption();
     RefreshCommands();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "codecs/TPMultiImage.h"
 #include "document/CardView.h"
 #include "document/ObjManager.h"
 
@@ -22,6 +23,16 @@ class TPaintBox;
 class TPictureButton;
 class TTexturedPanel;
 class TToolPanel;
+
+// The enabled state each command group wants for the card as it is.
+struct CommandStates {
+    bool Save = false;      // the card is modified
+    bool Undo = false;      // there is something to undo
+    bool Selection = false; // an object is selected
+    bool Picture = false;   // ... and it is a picture
+    bool Text = false;      // ... and it is a text
+};
+CommandStates WantedCommandStates(ObjManager& card);
 
 // The one editor window. It holds the open card from construction to
 // destruction, its menus, tool bars and canvas, and asks before a modified
@@ -47,6 +58,8 @@ public:
     QComboBox* RatioComboBox;
     QMenu* PopupMenu1;
     std::unique_ptr<CanvasController> Controller;
+    // Writes exported JPEG and PNG files; holds a picture only while it does.
+    TPMultiImage IOImage1;
 
     // Menu items.
     QAction *CmInitial, *CmNew, *CmOpen, *CmSave, *CmSaveAs, *CmChangeFormSize, *CmChangeFormBitmap, *CmSelectTWAIN,
@@ -65,6 +78,11 @@ public:
         *HSVBtn, *BCBtn, *PBrushBtn;
     TPictureButton *ObjectTopBtn, *ObjectUpBtn, *ObjectDownBtn, *ObjectBottomBtn, *ResizeBtn, *ChangeFormBtn;
 
+    // Whether a new window queues the start-up command (opening the card
+    // given on the command line, or New). Window tests turn it off and run
+    // RunInitialCommand themselves.
+    static inline bool QueueStartUpCommand = true;
+
     // False when the user cancelled: the caller must not discard the card.
     bool QuerySave();
     // Enables the command groups that depend on the card's state.
@@ -78,8 +96,14 @@ public:
     bool IsPending(QObject* command) const { return pending_.contains(command); }
 
     void CmInitialClick();
+    void CmNewClick();
+    void CmOpenClick();
     void CmSaveClick();
     void CmSaveAsClick();
+    // Save As after its dialog: a card file for ".ziv", a picture otherwise.
+    void SaveAsTo(const QString& chosen);
+    // The filters of the Save As dialog, card files first.
+    static QStringList SaveAsFilters();
     void CmExitClick();
     void CmHelpClick();
     void CmAboutClick();
@@ -108,6 +132,8 @@ private:
     void FormCreate();
     void FormDestroy();
     void SetGroup(std::initializer_list<QObject*> group, bool wanted);
+    // Runs the fit command as its menu item does.
+    void FitInWindow();
 };
 
 } // namespace morvaine

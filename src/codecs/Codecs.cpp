@@ -1,6 +1,8 @@
 #include "codecs/Codecs.h"
+#include "platform/OutputFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,6 +130,17 @@ void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch)
         out[3 * x + 1] = uint8_t(p >> 8);
         out[3 * x + 2] = uint8_t(p >> 16);
     }
+}
+
+void EncodeBmpFile(const Dib& picture, const std::string& path)
+{
+    if (picture.Empty())
+        throw Error("There is no picture to save.");
+    const std::vector<uint8_t> bytes = picture.ToBmp();
+    OutputFile out(path);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), out.Stream()) != bytes.size())
+        throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno));
+    out.Commit();
 }
 
 void MaskBuilder::Ensure()

@@ -48,6 +48,9 @@ void EncodePngFile(const Dib& picture, const Dib& mask, const std::string& path)
 
 // Converts one row of any Dib to 24-bit BGR (width * 3 bytes).
 void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
+// The picture as a BMP file (our Dib writer, its resolution fields included),
+// written through an OutputFile.
+void EncodeBmpFile(const Dib& picture, const std::string& path);
 
 // Builds the mask from rows of alpha values, one row at a time.
 class MaskBuilder {

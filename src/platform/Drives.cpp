@@ -202,6 +202,33 @@ bool IsCdRomType(std::string_view type)
     return type == "iso9660" || type == "udf";
 }
 
+bool IsRemovableMount(const DriveEntry& drive, const std::string& sysBlock)
+{
+    if (IsCdRomType(drive.Type))
+        return true;
+    const std::string_view root = drive.Root;
+    if (root.starts_with("/media/") || root.starts_with("/run/media/"))
+        return true;
+    if (!drive.Device.starts_with("/"))
+        return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // /dev/disk/by-... links and the like name the real node.
+    const fs::path node = fs::canonical(drive.Device, ec);
+    if (ec)
+        return false;
+    const fs::path entry = fs::canonical(fs::path(sysBlock) / node.filename(), ec);
+    if (ec)
+        return false;
+    for (const fs::path& folder : {entry, entry.parent_path()}) {
+        std::ifstream flag(folder / "removable");
+        char c = 0;
+        if (flag.get(c))
+            return c == '1';
+    }
+    return false;
+}
+
 bool FindExampleCD(const DriveList& drives, std::string& root)
 {
     for (const DriveEntry& drive : drives.Drives()) {

@@ -29,6 +29,12 @@ class DriveList {
 // Optical media are mounted as iso9660 or udf.
 bool IsCdRomType(std::string_view type);
 
+// Media the user plugs in: optical discs, devices the kernel marks removable
+// (USB sticks, card readers; a partition asks its disk) and anything mounted
+// below /media or /run/media, where the desktop mounts such media.
+// sysBlock is the kernel's block-device folder, a parameter for tests.
+bool IsRemovableMount(const DriveEntry& drive, const std::string& sysBlock = "/sys/class/block");
+
 // Looks for a CD whose label is exactly "Morvaine"; the first one in list order
 // wins. On success root is its mount point ending in "/"; otherwise root is
 // left as it was. Asked anew at each call, so a CD inserted later is found.

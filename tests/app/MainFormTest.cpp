@@ -4,6 +4,11 @@
 #include "app/TAboutBox.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "codecs/TPMultiImage.h"
+#include "dialogs/TOpenZIVDlg.h"
+#include "dialogs/TSelTemplateDlg.h"
+#include "document/TextObject.h"
+#include "platform/ErrorDisplay.h"
 #include "document/ImageObject.h"
 #include "mail/Dudodade.h"
 #include "widgets/SvgArt.h"
@@ -15,9 +20,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -141,6 +151,51 @@ std::string Local(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
+// Chooses a file in the Save As dialog and accepts it; notes what it offered.
+struct SeenSaveDialog {
+    QString directory, proposed;
+    QStringList filters;
+};
+std::function<void(QWidget*)> ChooseFile(const QString& path, SeenSaveDialog* seen = nullptr)
+{
+    return [path, seen](QWidget* w) {
+        auto* d = qobject_cast<QFileDialog*>(w);
+        if (!d)
+            return;
+        if (seen) {
+            seen->directory = d->directory().absolutePath();
+            // The name as the dialog proposes it, before the default extension.
+            if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit"))
+                seen->proposed = edit->text();
+            seen->filters = d->nameFilters();
+        }
+        if (path.isEmpty()) {
+            d->reject();
+            return;
+        }
+        // The dialog may still apply its proposed name once the folder has
+        // loaded: the typed name is set last, as a user's typing would be.
+        d->setDirectory(QFileInfo(path).absolutePath());
+        if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit"))
+            edit->setText(QFileInfo(path).fileName());
+        static_cast<QDialog*>(d)->accept();
+    };
+}
+
+uint32_t Le32At(const QByteArray& bytes, int offset)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + offset);
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The card fits the paint box without scrolling, as the fit command leaves it.
+bool Fitted(TMainForm& form)
+{
+    return !form.HScrollBar->isVisible() && !form.VScrollBar->isVisible() &&
+           form.Controller->ZoomWidth <= form.PaintClient->width() &&
+           form.Controller->ZoomHeight <= form.PaintClient->height();
+}
+
 } // namespace
 
 class MainFormTest : public QObject {
@@ -165,6 +220,8 @@ private slots:
         Dudodade::SetExecutablePath(Local(Path("morvaine")));
         qputenv("MORVAINE_REGISTRY", QFile::encodeName(Path("absent.reg")));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));
+        // No template dialog popping up in every test; the start-up test runs it.
+        TMainForm::QueueStartUpCommand = false;
     }
 
     void captionFollowsNameAndZoom()
@@ -184,16 +241,18 @@ private slots:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("card") << "tall.ziv" << true;
-        QTest::newRow("not a card") << "notes.txt" << false;
-        QTest::newRow("missing file") << "absent.ziv" << false;
-        QTest::newRow("folder") << "." << false;
+        QTest::addColumn<bool>("newRuns");
+        QTest::newRow("card") << "tall.ziv" << true << false;
+        QTest::newRow("not a card") << "notes.txt" << false << false;
+        QTest::newRow("missing file") << "absent.ziv" << false << true;
+        QTest::newRow("folder") << "." << false << true;
     }
 
     void initialCommandOpensOnlyCards()
     {
         QFETCH(QString, argument);
         QFETCH(bool, opened);
+        QFETCH(bool, newRuns);
         WriteCard(Path("tall.ziv"), 1000, 3000);
         {
             QFile notes(Path("notes.txt"));
@@ -219,6 +278,22 @@ private slots:
             QVERIFY(!form.VScrollBar->isVisible());
             QVERIFY(form.Controller->ZoomHeight <= form.PaintClient->height());
         } else {
+            // No file to open: New runs from the event loop and shows the templates.
+            ModalAnswerer answerer;
+            bool templatesShown = false;
+            answerer.Answers.push_back([&](QWidget* w) {
+                if (auto* d = qobject_cast<TSelTemplateDlg*>(w)) {
+                    templatesShown = true;
+                    d->CloseBtn->click();
+                }
+            });
+            if (newRuns)
+                QTRY_VERIFY(templatesShown);
+            else
+                QTest::qWait(50);
+            QCOMPARE(templatesShown, newRuns);
+            QVERIFY(answerer.Unexpected.isEmpty());
+            form.UpdateCaption();
             // Another file's name must not become the card's: a Save would overwrite it.
             QVERIFY(form.ObjMgr.FileName.empty());
             QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
@@ -405,19 +480,277 @@ private slots:
         QVERIFY(form.CmSave->isEnabled());
         QVERIFY(form.SaveBtn->isEnabled());
         for (QObject* o : std::initializer_list<QObject*>{form.CmDelete1, form.CmDelete2, form.DeleteBtn,
-                                                          form.CmRotate90, form.MaskBtn, form.CmNew, form.OpenBtn,
-                                                          form.CmPrint, form.CmObjectTop2, form.CmTextProperties}) {
+                                                          form.CmRotate90, form.MaskBtn, form.CmChangeFormSize,
+                                                          form.SendMailBtn, form.CmPrint, form.CmObjectTop2,
+                                                          form.CmTextProperties}) {
             QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
             QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
         }
         for (QObject* o : std::initializer_list<QObject*>{form.CmZoomIn, form.ZoomOutBtn, form.CmFitInWindow,
-                                                          form.CmSaveAs, form.CmExit, form.CmHelp, form.CmAbout})
+                                                          form.CmSaveAs, form.CmExit, form.CmHelp, form.CmAbout,
+                                                          form.CmNew, form.NewBtn, form.CmOpen, form.OpenBtn})
             QVERIFY2(!form.IsPending(o) && Enabled(o), qPrintable(o->objectName()));
 
         form.ObjMgr.Modified = false;
         form.RefreshCommands();
         QVERIFY(!form.CmSave->isEnabled());
         QVERIFY(!form.SaveBtn->isEnabled());
+    }
+
+    void commandGroupsFollowTheSelection()
+    {
+        TMainForm form;
+        auto states = [&] {
+            const CommandStates c = WantedCommandStates(form.ObjMgr);
+            return QList<bool>{c.Save, c.Undo, c.Selection, c.Picture, c.Text};
+        };
+        // Only the background.
+        QCOMPARE(states(), (QList<bool>{false, false, false, false, false}));
+        auto text = std::make_unique<TextObject>();
+        text->Lines = {"Hello"};
+        text->Width = text->Height = 200;
+        form.ObjMgr.Add(std::move(text));
+        QCOMPARE(states(), (QList<bool>{true, false, true, false, true}));
+        auto picture = std::make_unique<ImageObject>();
+        picture->Picture = Dib(4, 4, 24);
+        picture->Width = picture->Height = 100;
+        form.ObjMgr.Add(std::move(picture));
+        form.ObjMgr.MoveSelected(50, 50);
+        QCOMPARE(states(), (QList<bool>{true, true, true, true, false}));
+        form.ObjMgr.Selected = 1;
+        QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
+
+        // The menu item and its button go together.
+        form.RefreshCommands();
+        QVERIFY(form.CmSave->isEnabled() && form.SaveBtn->isEnabled());
+        form.ObjMgr.Modified = false;
+        form.RefreshCommands();
+        QVERIFY(!form.CmSave->isEnabled() && !form.SaveBtn->isEnabled());
+    }
+
+    void newThenCancelLeavesBlankUntitledCard()
+    {
+        InstallDir = Local(Path("install/"));
+        QDir().mkpath(Path("install/Template"));
+        WriteCard(Path("install/Template/wide.ziv"), 3000, 1000);
+        WriteCard(Path("previous.ziv"), 1200, 900);
+
+        TMainForm form;
+        form.resize(800, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.ObjMgr.LoadFromFile(Local(Path("previous.ziv"))));
+        form.Controller->SetZoom(400);
+        QVERIFY(!Fitted(form));
+
+        ModalAnswerer answerer;
+        QStringList listed;
+        answerer.Answers.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<TSelTemplateDlg*>(w);
+            if (!d)
+                return;
+            for (const TemplateEntry& t : d->Templates)
+                listed << QString::fromStdString(t.Path);
+            d->CloseBtn->click();
+        });
+        form.CmNewClick();
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(listed, QStringList({Path("install/Template/wide.ziv")}));
+        QCOMPARE(form.ObjMgr.CardWidth(), 1000);
+        QCOMPARE(form.ObjMgr.CardHeight(), 1500);
+        QVERIFY(!form.ObjMgr.Modified);
+        // Untitled: a Save now must not overwrite the previous card.
+        QVERIFY(form.ObjMgr.FileName.empty());
+        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+        QVERIFY(Fitted(form));
+        QVERIFY(form.Controller->CurrentZoom() < 400);
+    }
+
+    void newLoadsTemplateAsUntitledCard()
+    {
+        InstallDir = Local(Path("install/"));
+        QDir().mkpath(Path("install/Template"));
+        WriteCard(Path("install/Template/wide.ziv"), 3000, 1000);
+        TMainForm form;
+        form.resize(800, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.ObjMgr.FileName = Local(Path("previous.ziv"));
+
+        ModalAnswerer answerer;
+        answerer.Answers.push_back([](QWidget* w) {
+            if (auto* d = qobject_cast<TSelTemplateDlg*>(w))
+                d->LoadBtn->click();
+        });
+        form.NewBtn->click();
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(form.ObjMgr.CardWidth(), 3000);
+        QVERIFY(form.ObjMgr.FileName.empty());
+        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+        QVERIFY(Fitted(form));
+    }
+
+    void saveOnUntitledCardIsSaveAs()
+    {
+        QDir().mkpath(Path("cards"));
+        TMainForm form; // loads the settings, OpenPath among them
+        Dudodade::OpenPath = Local(Path("cards"));
+        form.ObjMgr.SetCardSize(1200, 900);
+        form.RefreshCommands();
+        ModalAnswerer answerer;
+        SeenSaveDialog seen;
+        answerer.Answers.push_back(ChooseFile({}, &seen));
+        form.SaveBtn->click();
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(seen.directory, Path("cards"));
+        QCOMPARE(seen.proposed, QStringLiteral("Noname"));
+        QCOMPARE(seen.filters, QStringList({"Object script(*.ziv)", "Bitmap file(*.bmp)", "JPEG file(*.jpg)",
+                                            "PNG file(*.png)"}));
+        QVERIFY(form.ObjMgr.Modified);
+
+        // A titled card proposes its own name in its own folder.
+        form.ObjMgr.FileName = Local(Path("elsewhere/mine.ziv"));
+        QDir().mkpath(Path("elsewhere"));
+        answerer.Answers.push_back(ChooseFile({}, &seen));
+        form.CmSaveAsClick();
+        QCOMPARE(seen.directory, Path("elsewhere"));
+        QCOMPARE(seen.proposed, QStringLiteral("mine.ziv"));
+    }
+
+    void saveAsBitmapExportsAndKeepsTheCard()
+    {
+        QDir().mkpath(Path("export"));
+        TMainForm form;
+        form.ObjMgr.FileName = Local(Path("kept.ziv"));
+        form.ObjMgr.Modified = true;
+        ModalAnswerer answerer;
+        answerer.Answers.push_back(ChooseFile(Path("export/card.BMP")));
+        form.CmSaveAsClick();
+        QVERIFY(answerer.Unexpected.isEmpty());
+
+        QFile file(Path("export/card.BMP"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bmp = file.readAll();
+        QCOMPARE(bmp.left(2), QByteArray("BM"));
+        QCOMPARE(Le32At(bmp, 18), 590u);
+        QCOMPARE(Le32At(bmp, 22), 885u);
+        QCOMPARE(Le32At(bmp, 38), 5905u);
+        QCOMPARE(Le32At(bmp, 42), 5905u);
+        // The card stays as it was: same name, still modified.
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("kept.ziv"));
+        QVERIFY(form.ObjMgr.Modified);
+        QCOMPARE(QString::fromStdString(Dudodade::OpenPath), Path("export"));
+        QVERIFY(!QFile::exists(Path("kept.ziv")));
+    }
+
+    void saveAsPicturesAndOtherNames()
+    {
+        QDir().mkpath(Path("pictures"));
+        std::vector<std::string> errors;
+        ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+        TMainForm form;
+        form.ObjMgr.SetCardSize(1500, 1000);
+        for (const char* name : {"card.png", "card.jpg"}) {
+            form.SaveAsTo(Path("pictures/") + name);
+            TPMultiImage written;
+            written.LoadFromFile(Local(Path("pictures/") + name));
+            QCOMPARE(written.Picture().Width(), 885);
+            QCOMPARE(written.Picture().Height(), 590);
+            // 150 pixels per inch; JPEG keeps whole dots per inch, read back as 5906 per metre.
+            QVERIFY(std::abs(written.Picture().XPelsPerMeter - 5905) <= 1);
+        }
+        QVERIFY(errors.empty());
+        QVERIFY(form.ObjMgr.FileName.empty());
+
+        // Another extension: a clear message, no file, the folder still remembered.
+        Dudodade::OpenPath = "/";
+        form.SaveAsTo(Path("pictures/card.gif"));
+        QCOMPARE(errors.size(), size_t(1));
+        QVERIFY(QString::fromStdString(errors[0]).contains(".bmp, .jpg or .png"));
+        QVERIFY(!QFile::exists(Path("pictures/card.gif")));
+        QCOMPARE(QString::fromStdString(Dudodade::OpenPath), Path("pictures"));
+        SetErrorHandler(std::move(previous));
+    }
+
+    void saveAsCardRenamesIt()
+    {
+        std::vector<std::string> errors;
+        ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+        TMainForm form;
+        form.ObjMgr.SetCardSize(1500, 1000);
+        form.SaveAsTo(Path("renamed.ziv"));
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("renamed.ziv"));
+        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("renamed.ziv") + "("));
+        ObjManager reread;
+        QVERIFY(reread.LoadFromFile(Local(Path("renamed.ziv"))));
+        QCOMPARE(reread.CardWidth(), 1500);
+
+        // A save that fails keeps the name the card really has on disk.
+        form.ObjMgr.SetCardSize(1000, 1000);
+        form.SaveAsTo(Path("no/such/folder/card.ziv"));
+        QCOMPARE(errors.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("renamed.ziv"));
+        QVERIFY(form.ObjMgr.Modified);
+        SetErrorHandler(std::move(previous));
+    }
+
+    void openLoadsTheChosenCard()
+    {
+        QDir().mkpath(Path("open"));
+        WriteCard(Path("open/b.ziv"), 1500, 1000);
+        WriteCard(Path("open/a.ziv"), 900, 550);
+        {
+            QFile fake(Path("open/c.ziv"));
+            QVERIFY(fake.open(QIODevice::WriteOnly));
+            fake.write("no card");
+        }
+        TMainForm form;
+        Dudodade::OpenPath = Local(Path("open"));
+        form.resize(800, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        ModalAnswerer answerer;
+        QString shownFolder;
+        // OK right away takes the first card of the remembered folder.
+        answerer.Answers.push_back([&](QWidget* w) {
+            if (auto* d = qobject_cast<TOpenZIVDlg*>(w)) {
+                shownFolder = QString::fromStdString(d->Directory());
+                d->OKBtn->click();
+            }
+        });
+        form.OpenBtn->click();
+        QCOMPARE(shownFolder, Path("open"));
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("open/a.ziv"));
+        QCOMPARE(form.ObjMgr.CardWidth(), 900);
+        QVERIFY(Fitted(form));
+        QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("open/a.ziv") + "("));
+
+        // A file that is not a card: blank and untitled, never the old name.
+        answerer.Answers.push_back([&](QWidget* w) {
+            if (auto* d = qobject_cast<TOpenZIVDlg*>(w)) {
+                d->FileListBox1->setCurrentRow(2);
+                d->OKBtn->click();
+            }
+        });
+        form.CmOpen->trigger();
+        QCOMPARE(form.ObjMgr.CardWidth(), 1000);
+        QVERIFY(form.ObjMgr.FileName.empty());
+        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+
+        // Cancel changes nothing, not even the remembered folder.
+        form.ObjMgr.Modified = false;
+        answerer.Answers.push_back([&](QWidget* w) {
+            if (auto* d = qobject_cast<TOpenZIVDlg*>(w)) {
+                d->SetDirectory(Local(scratch_.path()));
+                d->CancelBtn->click();
+            }
+        });
+        form.CmOpenClick();
+        QCOMPARE(QString::fromStdString(Dudodade::OpenPath), Path("open"));
+        QVERIFY(answerer.Unexpected.isEmpty());
     }
 
     void cursorsAreRegistered()

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include <webp/encode.h>
 
 using namespace morvaine;
+using morvaine::test::ErrorOf;
 using morvaine::test::ReadBytes;
 using morvaine::test::ScratchFolder;
 using morvaine::test::WriteBytes;
@@ -810,3 +815,44 @@ TEST_F(TPMultiImageTest, GifFrameBeyondItsScreenIsClippedAndReadBeforeAnythingIs
 }
 
 } // namespace
+
+// Every writer goes through a temporary file beside the target: the old file
+// is replaced only by a complete new one, keeps its permissions, and nothing
+// is left behind.
+TEST_F(TPMultiImageTest, WritersReplaceTheTargetInOneStep)
+{
+    Dib picture = Pattern(9, 6);
+    picture.XPelsPerMeter = picture.YPelsPerMeter = 5905;
+    image.SetPicture(picture);
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> writers = {
+        {"out.jpg", [&](const std::string& p) { image.SaveAsJpeg(p); }},
+        {"out.png", [&](const std::string& p) { image.SaveAsPng(p); }},
+        {"out.bmp", [&](const std::string& p) { codecs::EncodeBmpFile(picture, p); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        const std::string path = Save(name, "old contents");
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        write(path);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        TPMultiImage loaded;
+        loaded.LoadFromFile(path);
+        EXPECT_EQ(loaded.Picture().Width(), 9);
+        // 150 per inch; JPEG keeps whole dots per inch, which read back as 5906.
+        EXPECT_NEAR(loaded.Picture().XPelsPerMeter, 5905, 1);
+    }
+    const std::string bmp = ReadBytes(folder / "out.bmp");
+    const std::vector<uint8_t> expected = picture.ToBmp();
+    EXPECT_EQ(bmp, std::string(expected.begin(), expected.end()));
+
+    // A folder that is not there: a clear error, no file.
+    EXPECT_EQ(ErrorOf([&] { codecs::EncodeBmpFile(picture, folder / "absent/out.bmp"); }).rfind("Cannot create file", 0),
+              0u);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"out.bmp", "out.jpg", "out.png"}));
+}

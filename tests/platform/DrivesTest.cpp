@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 using namespace morvaine;
@@ -158,4 +159,41 @@ TEST(Drives, ReadsUdfLogicalVolumeIdentifier)
     Put(image, 33 * 2048, "\x08");
     WriteBytes(dir / "udf2.img", image);
     EXPECT_EQ(ReadVolumeLabel(dir / "udf2.img", "udf"), "BRIDGE");
+}
+
+TEST(Drives, RemovableMounts)
+{
+    namespace fs = std::filesystem;
+    ScratchFolder sys;
+    // A fake /sys/class/block: sdb is removable with partition sdb1, sda is not.
+    fs::create_directories(sys / "devices/sda/sda1");
+    fs::create_directories(sys / "devices/sdb/sdb1");
+    WriteBytes(sys / "devices/sda/removable", "0\n");
+    WriteBytes(sys / "devices/sdb/removable", "1\n");
+    fs::create_directories(sys / "block");
+    for (const std::string name : {"sda", "sdb"})
+        fs::create_directory_symlink(sys / ("devices/" + name), sys / ("block/" + name));
+    for (const std::string name : {"sda1", "sdb1"})
+        fs::create_directory_symlink(sys / ("devices/" + name.substr(0, 3) + "/" + name), sys / ("block/" + name));
+    // Device nodes stand-ins: canonical() must find them.
+    ScratchFolder dev;
+    for (const char* name : {"sda", "sda1", "sdb", "sdb1"})
+        WriteBytes(dev / name, "");
+
+    struct Case {
+        DriveEntry drive;
+        bool removable;
+    } cases[] = {
+        {{"/", dev / "sda1", "ext4"}, false},
+        {{"/mnt/stick", dev / "sdb1", "vfat"}, true},  // partition of a removable disk
+        {{"/mnt/whole", dev / "sdb", "vfat"}, true},
+        {{"/data", dev / "sda", "ext4"}, false},
+        {{"/mnt/cd", "/dev/sr0", "iso9660"}, true},
+        {{"/media/user/CAMERA", "/dev/absent9", "exfat"}, true},
+        {{"/run/media/user/BACKUP", "/dev/absent9", "ext4"}, true},
+        {{"/proc", "proc", "proc"}, false},
+        {{"/mnt/gone", dev / "missing", "ext4"}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsRemovableMount(c.drive, sys / "block"), c.removable) << c.drive.Root;
 }

@@ -353,6 +353,9 @@ TEST_F(CardTool, DescriptionErrorsNameTheField)
         {"{" + bg + R"(,"objects":[{"text":["a",3]}]})", "objects[0].text[1]: expected a string"},
         {"{" + bg + R"(,"objects":[{"text":["a\nb"]}]})", "objects[0].text[0]: a line may not contain a line break"},
         {"{" + bg + R"(,"objects":[{"text":["a"],"left":2.5}]})", "objects[0].left: expected an integer"},
+        {"{" + bg + R"(,"objects":[{"text":["a"],"left":2,"center_x":5}]})",
+         "objects[0].center_x: cannot be given together with \"left\""},
+        {"{" + bg + R"(,"objects":[{"text":["a"],"center_y":1.5}]})", "objects[0].center_y: expected an integer"},
         {"{" + bg + R"(,"objects":[{"image":"missing.png"}]})", "objects[0].image: "},
         {"{" + bg + R"(,"objects":[{"image":"."}]})", "objects[0].image: expected the name of a picture file"},
     };
@@ -426,6 +429,24 @@ TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+TEST_F(CardTool, TextCentredOnAPoint)
+{
+    // Whatever size the text comes out, its middle lands on the point, with
+    // its own font size or with one fitted to a box.
+    const std::string bg = R"("width":2000,"height":1000,"background":{"color":"#FFFFFF"})";
+    for (const std::string size : {R"("font":{"name":"DejaVu Sans","size":30})", R"("width":900,"height":200)"}) {
+        ObjManager card;
+        ASSERT_EQ(Build("{" + bg + R"(,"objects":[{"text":["Happy","Birthday to you"],"center_x":1000,"center_y":400,)" +
+                            size + "}]}",
+                        card),
+                  "");
+        const CardObject& text = *card.Items[1];
+        EXPECT_GT(text.Width, 100) << size;
+        EXPECT_LE(std::abs(text.Left + text.Width / 2 - 1000), 1) << size;
+        EXPECT_LE(std::abs(text.Top + text.Height / 2 - 400), 1) << size;
+    }
 }
 
 TEST(CardToolArithmetic, RenderPixelsTruncatesWithoutOverflow)

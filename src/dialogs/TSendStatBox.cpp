@@ -1,4 +1,4 @@
-#include "mailui/TSendStatBox.h"
+#include "dialogs/TSendStatBox.h"
 
 #include "mail/MailTexts.h"
 

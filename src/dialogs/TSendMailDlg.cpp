@@ -1,9 +1,9 @@
-#include "mailui/TSendMailDlg.h"
+#include "dialogs/TSendMailDlg.h"
 
 #include "mail/Dudodade.h"
 #include "mail/MailTexts.h"
 #include "mail/SendMailRules.h"
-#include "mailui/TSendStatBox.h"
+#include "dialogs/TSendStatBox.h"
 #include "platform/ErrorDisplay.h"
 #include "widgets/SvgArt.h"
 #include "widgets/TTexturedPanel.h"

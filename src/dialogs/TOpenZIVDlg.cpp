@@ -1,0 +1,254 @@
+#include "dialogs/TOpenZIVDlg.h"
+
+#include "dialogs/DibImage.h"
+#include "dialogs/OpenCardRules.h"
+#include "document/ObjManager.h"
+#include "platform/Drives.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace morvaine {
+
+namespace {
+
+QString Local(const std::string& s)
+{
+    return QFile::decodeName(QByteArray::fromStdString(s));
+}
+
+std::string LocalPath(const QString& s)
+{
+    return QFile::encodeName(s).toStdString();
+}
+
+QString DriveText(const std::string& root, const std::string& home)
+{
+    if (root == "/")
+        return QStringLiteral("File System (/)");
+    if (root == home)
+        return QStringLiteral("Home (%1)").arg(Local(root));
+    const size_t slash = root.rfind('/');
+    return QStringLiteral("%1 (%2)").arg(Local(root.substr(slash + 1)), Local(root));
+}
+
+} // namespace
+
+TOpenZIVDlg::TOpenZIVDlg(QWidget* parent) : QDialog(parent), home_(LocalPath(QDir::homePath()))
+{
+    Build(DriveList::System());
+}
+
+TOpenZIVDlg::TOpenZIVDlg(const DriveList& drives, const std::string& home, QWidget* parent)
+    : QDialog(parent), home_(home)
+{
+    Build(drives);
+}
+
+void TOpenZIVDlg::Build(const DriveList& drives)
+{
+    setObjectName("OpenZIVDlg");
+    setWindowTitle(QStringLiteral("Open File"));
+
+    FileNameEdit = new QLineEdit(QStringLiteral("*.ziv"), this);
+    FileNameEdit->setObjectName("FileNameEdit");
+    FileNameEdit->setReadOnly(true);
+    FileListBox1 = new QListWidget(this);
+    FileListBox1->setObjectName("FileListBox1");
+    FileListBox1->setMinimumSize(180, 200);
+    DirectoryListBox1 = new QListWidget(this);
+    DirectoryListBox1->setObjectName("DirectoryListBox1");
+    DirectoryListBox1->setMinimumSize(200, 200);
+    DriveComboBox1 = new QComboBox(this);
+    DriveComboBox1->setObjectName("DriveComboBox1");
+
+    PreviewBox = new QLabel(this);
+    PreviewBox->setObjectName("PreviewBox");
+    PreviewBox->setFixedSize(177, 153);
+    PreviewBox->setAlignment(Qt::AlignCenter);
+    auto* previewFrame = new QFrame(this);
+    previewFrame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    previewFrame->setLineWidth(1);
+    auto* previewLayout = new QVBoxLayout(previewFrame);
+    previewLayout->setContentsMargins(1, 1, 1, 1);
+    previewLayout->addWidget(PreviewBox);
+
+    LabelWidth = new QLabel(QStringLiteral("0"), this);
+    LabelWidth->setObjectName("LabelWidth");
+    LabelHeight = new QLabel(QStringLiteral("0"), this);
+    LabelHeight->setObjectName("LabelHeight");
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setObjectName("OKBtn");
+    OKBtn->setDefault(true);
+    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelBtn->setObjectName("CancelBtn");
+    NetDiskBtn = new QPushButton(QStringLiteral("Network"), this);
+    NetDiskBtn->setObjectName("NetDiskBtn");
+    // There is no network-drive dialog to offer on this platform.
+    NetDiskBtn->hide();
+
+    auto* fileColumn = new QVBoxLayout;
+    fileColumn->addWidget(new QLabel(QStringLiteral("File name:"), this));
+    fileColumn->addWidget(FileNameEdit);
+    fileColumn->addWidget(FileListBox1, 1);
+
+    auto* folderColumn = new QVBoxLayout;
+    folderColumn->addWidget(new QLabel(QStringLiteral("Folders:"), this));
+    folderColumn->addWidget(DirectoryListBox1, 1);
+    folderColumn->addWidget(new QLabel(QStringLiteral("Drives:"), this));
+    folderColumn->addWidget(DriveComboBox1);
+
+    auto* sizes = new QGridLayout;
+    sizes->addWidget(new QLabel(QStringLiteral("Width:"), this), 0, 0);
+    sizes->addWidget(LabelWidth, 0, 1);
+    sizes->addWidget(new QLabel(QStringLiteral("Height:"), this), 1, 0);
+    sizes->addWidget(LabelHeight, 1, 1);
+    sizes->setColumnStretch(1, 1);
+
+    auto* previewColumn = new QVBoxLayout;
+    previewColumn->addWidget(new QLabel(QStringLiteral("Preview:"), this));
+    previewColumn->addWidget(previewFrame);
+    previewColumn->addLayout(sizes);
+    previewColumn->addStretch(1);
+    previewColumn->addWidget(OKBtn);
+    previewColumn->addWidget(CancelBtn);
+    previewColumn->addWidget(NetDiskBtn);
+
+    auto* row = new QHBoxLayout(this);
+    row->addLayout(fileColumn, 1);
+    row->addLayout(folderColumn, 1);
+    row->addLayout(previewColumn);
+
+    // The file list comes first in the tab order.
+    setTabOrder(FileListBox1, FileNameEdit);
+    setTabOrder(FileNameEdit, DirectoryListBox1);
+    setTabOrder(DirectoryListBox1, DriveComboBox1);
+    setTabOrder(DriveComboBox1, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+    FileListBox1->setFocus();
+
+    roots_ = OpenDriveRoots(drives.Drives(), home_, [](const DriveEntry& d) { return IsRemovableMount(d); });
+    for (const std::string& r : roots_)
+        DriveComboBox1->addItem(style()->standardIcon(r == "/" ? QStyle::SP_DriveHDIcon
+                                                      : r == home_ ? QStyle::SP_DirHomeIcon
+                                                                   : QStyle::SP_DriveFDIcon),
+                                DriveText(r, home_), Local(r));
+
+    connect(FileListBox1, &QListWidget::currentRowChanged, this, [this] { FileListBox1Change(); });
+    connect(FileListBox1, &QListWidget::itemActivated, this, [this] { FileListBox1DblClick(); });
+    connect(DirectoryListBox1, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { SetDirectory(LocalPath(item->data(Qt::UserRole).toString())); });
+    connect(DriveComboBox1, &QComboBox::activated, this,
+            [this](int index) { SetDirectory(LocalPath(DriveComboBox1->itemData(index).toString())); });
+    connect(OKBtn, &QPushButton::clicked, this, &TOpenZIVDlg::OKBtnClick);
+    connect(CancelBtn, &QPushButton::clicked, this, &TOpenZIVDlg::reject);
+
+    SetDirectory(home_.empty() ? "/" : home_);
+    resize(sizeHint().expandedTo(QSize(640, 400)));
+}
+
+void TOpenZIVDlg::SetDirectory(const std::string& folder)
+{
+    directory_ = ExistingFolder(folder, ExistingFolder(home_, "/"));
+    const std::string drive = DriveOf(directory_, roots_);
+    const int index = DriveComboBox1->findData(Local(drive));
+    if (index >= 0)
+        DriveComboBox1->setCurrentIndex(index);
+    FillDirectoryList();
+    FillFileList();
+}
+
+void TOpenZIVDlg::FillDirectoryList()
+{
+    DirectoryListBox1->clear();
+    const std::vector<std::string> chain = FolderChain(DriveOf(directory_, roots_), directory_);
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QString indentUnit = QStringLiteral("   ");
+    int level = 0;
+    for (const std::string& f : chain) {
+        const std::string name = level == 0 ? f : f.substr(f.rfind('/') + 1);
+        auto* item = new QListWidgetItem(open, indentUnit.repeated(level) + Local(name), DirectoryListBox1);
+        item->setData(Qt::UserRole, Local(f));
+        ++level;
+    }
+    DirectoryListBox1->setCurrentRow(DirectoryListBox1->count() - 1);
+    for (const std::string& name : SubfoldersOf(directory_)) {
+        auto* item = new QListWidgetItem(closed, indentUnit.repeated(level) + Local(name), DirectoryListBox1);
+        item->setData(Qt::UserRole, Local(ChosenCardPath(directory_, name)));
+    }
+}
+
+void TOpenZIVDlg::FillFileList()
+{
+    inChange_ = true;
+    FileListBox1->clear();
+    for (const std::string& name : CardFilesIn(directory_))
+        FileListBox1->addItem(Local(name));
+    inChange_ = false;
+    FileListBox1Change();
+}
+
+void TOpenZIVDlg::FileListBox1Change()
+{
+    if (inChange_)
+        return;
+    if (FileListBox1->count() == 0) {
+        FileNameEdit->setText(QStringLiteral("*.ziv"));
+        return;
+    }
+    if (FileListBox1->currentRow() < 0) {
+        // Selecting raises this handler again, which does the rest.
+        FileListBox1->setCurrentRow(0);
+        return;
+    }
+    const QString name = FileListBox1->currentItem()->text();
+    FileNameEdit->setText(name);
+    ChosenPath = ChosenCardPath(directory_, LocalPath(name));
+    ShowPreview(ChosenPath);
+}
+
+void TOpenZIVDlg::ShowPreview(const std::string& path)
+{
+    Dib thumbnail;
+    Point size{};
+    if (!ReadCardPreview(path, thumbnail, size)) {
+        // Not a card (or unreadable): no picture and no size.
+        PreviewBox->clear();
+        LabelWidth->clear();
+        LabelHeight->clear();
+        return;
+    }
+    PreviewBox->setPixmap(QPixmap::fromImage(DibToImage(thumbnail)));
+    const NumberSeparators separators = UserNumberSeparators();
+    LabelWidth->setText(Local(CardSizeText(size.x, separators)));
+    LabelHeight->setText(Local(CardSizeText(size.y, separators)));
+}
+
+void TOpenZIVDlg::FileListBox1DblClick()
+{
+    OKBtnClick();
+}
+
+void TOpenZIVDlg::OKBtnClick()
+{
+    if (ChosenPath.empty() && FileListBox1->count() > 0) {
+        if (FileListBox1->currentRow() < 0)
+            FileListBox1->setCurrentRow(0);
+        ChosenPath = ChosenCardPath(directory_, LocalPath(FileListBox1->currentItem()->text()));
+    }
+    done(1);
+}
+
+} // namespace morvaine

@@ -1,0 +1,48 @@
+#include "document/ObjectPlacement.h"
+
+#include "document/CardView.h"
+#include "document/TextObject.h"
+
+#include <algorithm>
+
+namespace morvaine {
+
+Point PlaceNewObject(const CardView& view, int32_t w, int32_t h)
+{
+    Point at = view.CardOrigin;
+    if (view.CardExtent.x >= w && view.CardExtent.y >= h) {
+        at.x += (view.CardExtent.x - w) / 2;
+        at.y += (view.CardExtent.y - h) / 2;
+    }
+    return at;
+}
+
+int32_t CardUnitsAt300Ppi(int pixels)
+{
+    // Extended precision, as the factor was held: the product stays below the whole number.
+    return int32_t(pixels * 0.008466666666666666L * 100);
+}
+
+Point MeasureText(Canvas& canvas, const Font& font, const std::vector<std::string>& lines, int arrangement,
+                  bool atLeastOneLetter)
+{
+    canvas.font = font;
+    int widest = 0, total = 0;
+    for (const std::string& line : lines) {
+        int w = canvas.TextWidth(line);
+        if (font.Style & fsItalic)
+            w += canvas.TextHeight("I") / 2;
+        widest = std::max(widest, w);
+        total += canvas.TextHeight("A");
+    }
+    if (atLeastOneLetter && (widest < 1 || total < 1)) {
+        widest = canvas.TextWidth("A");
+        total = canvas.TextHeight("A");
+    }
+    if (arrangement == ArrangeVertical)
+        std::swap(widest, total);
+    const double ppi = font.PixelsPerInch > 0 ? font.PixelsPerInch : 96;
+    return {int32_t(widest / ppi * 254), int32_t(total / ppi * 254)};
+}
+
+} // namespace morvaine

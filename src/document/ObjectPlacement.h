@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/Canvas.h"
+#include "platform/Font.h"
+#include "platform/Geometry.h"
+
+#include <string>
+#include <vector>
+
+namespace morvaine {
+
+class CardView;
+
+// Where a new object of w x h card units goes: centred in the visible part of
+// the card when it fits there both ways, else at the visible top-left corner.
+Point PlaceNewObject(const CardView& view, int32_t w, int32_t h);
+
+// Card units of a picture side that carries no resolution, taken at 300
+// pixels per inch. The factor lies just below 2.54 / 300 centimetres, so exact
+// multiples come out one unit short (600 pixels give 507).
+int32_t CardUnitsAt300Ppi(int pixels);
+
+// The size a text object takes, measured with `font` on `canvas` (whose font
+// is set to it) and turned into card units by the font's pixels per inch.
+// `atLeastOneLetter` gives a text with no visible extent the size of "A", as
+// the text properties command wants; vertical text swaps the two sides.
+Point MeasureText(Canvas& canvas, const Font& font, const std::vector<std::string>& lines, int arrangement,
+                  bool atLeastOneLetter);
+
+} // namespace morvaine

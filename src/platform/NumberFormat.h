@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+namespace morvaine {
+
+// Decimal and thousands separators of a locale (either may be several bytes
+// of UTF-8, e.g. a narrow no-break space).
+struct NumberSeparators {
+    std::string Decimal = ".";
+    std::string Thousands = ",";
+};
+
+// The separators of the user's locale (LC_ALL / LC_NUMERIC / LANG), read
+// without touching the process's global locale.
+NumberSeparators UserNumberSeparators();
+
+// The "#,###.##" pattern: rounded to at most two decimals (halves away from
+// zero), thousands grouped, trailing zeros and a lone decimal separator
+// dropped, no digit before the separator below 1 (".5"), and "" for 0.
+std::string FormatNumber(double value, const NumberSeparators& separators);
+std::string FormatNumber(double value);
+
+} // namespace morvaine
