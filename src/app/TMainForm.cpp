@@ -8,8 +8,10 @@
 #include "app/TAboutBox.h"
 #include "app/TPaintBox.h"
 #include "dialogs/TOpenZIVDlg.h"
+#include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
 #include "mail/Dudodade.h"
+#include "mail/MailPicture.h"
 #include "platform/BusyCursor.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
@@ -19,6 +21,7 @@
 #include "widgets/TToolPanel.h"
 
 #include <QAction>
+#include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -335,6 +339,7 @@ void TMainForm::BindCommands()
     bind({CmOpen, OpenBtn}, &TMainForm::CmOpenClick);
     bind({CmSave, SaveBtn}, &TMainForm::CmSaveClick);
     bind({CmSaveAs}, &TMainForm::CmSaveAsClick);
+    bind({CmSendMail, SendMailBtn}, &TMainForm::CmSendMailClick);
     bind({CmExit}, &TMainForm::CmExitClick);
     bind({CmHelp}, &TMainForm::CmHelpClick);
     bind({CmAbout}, &TMainForm::CmAboutClick);
@@ -352,7 +357,7 @@ void TMainForm::BindCommands()
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
         CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
-        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmSendMail, SendMailBtn, CmUndo1, CmUndo2, UndoBtn,
+        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmUndo1, CmUndo2, UndoBtn,
         CmDelete1, CmDelete2, DeleteBtn, CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
         CmInsertTextBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1, CmObjectDown2, ObjectDownBtn,
         CmObjectTop1, CmObjectTop2, ObjectTopBtn, CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmResize,
@@ -648,6 +653,28 @@ void TMainForm::SaveAsTo(const QString& chosen)
     Dudodade::OpenPath = LocalPath(QFileInfo(chosen).absolutePath());
     UpdateCaption();
     RefreshCommands();
+}
+
+void TMainForm::CmSendMailClick()
+{
+    const std::string path = MailPicturePath(InstallDir);
+    try {
+        BusyCursor busy;
+        ExportCard(ObjMgr, path, IOImage1);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    try {
+        TSendMailDlg dialog(this);
+        dialog.AttachmentsList->clear();
+        dialog.AttachmentsList->addItem(QFile::decodeName(path.c_str()));
+        dialog.SubjetEdit->setText(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+        dialog.exec();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    // Sent or not, the picture was only for the mail.
+    std::remove(path.c_str());
 }
 
 void TMainForm::CmExitClick()

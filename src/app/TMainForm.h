@@ -104,6 +104,8 @@ public:
     void SaveAsTo(const QString& chosen);
     // The filters of the Save As dialog, card files first.
     static QStringList SaveAsFilters();
+    // Mails the card as "Picture.jpg" through the send dialog.
+    void CmSendMailClick();
     void CmExitClick();
     void CmHelpClick();
     void CmAboutClick();

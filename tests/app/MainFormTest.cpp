@@ -481,14 +481,15 @@ private slots:
         QVERIFY(form.SaveBtn->isEnabled());
         for (QObject* o : std::initializer_list<QObject*>{form.CmDelete1, form.CmDelete2, form.DeleteBtn,
                                                           form.CmRotate90, form.MaskBtn, form.CmChangeFormSize,
-                                                          form.SendMailBtn, form.CmPrint, form.CmObjectTop2,
+                                                          form.CmPrint, form.CmObjectTop2,
                                                           form.CmTextProperties}) {
             QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
             QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
         }
         for (QObject* o : std::initializer_list<QObject*>{form.CmZoomIn, form.ZoomOutBtn, form.CmFitInWindow,
                                                           form.CmSaveAs, form.CmExit, form.CmHelp, form.CmAbout,
-                                                          form.CmNew, form.NewBtn, form.CmOpen, form.OpenBtn})
+                                                          form.CmNew, form.NewBtn, form.CmOpen, form.OpenBtn,
+                                                          form.CmSendMail, form.SendMailBtn})
             QVERIFY2(!form.IsPending(o) && Enabled(o), qPrintable(o->objectName()));
 
         form.ObjMgr.Modified = false;
