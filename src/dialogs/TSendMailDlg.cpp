@@ -238,6 +238,8 @@ void TSendMailDlg::SendBtnClick()
         smtp.Port = sendmail::LeadingInteger(Std(ServerPortEdit->text()));
         smtp.UserID = Std(ServerUserIDEdit->text());
         box->StatusLabel->setText(QString::fromUtf8(MailTexts::Text(118)));
+        // It has no parent to be placed over: centre it on this dialog.
+        box->move(mapToGlobal(rect().center()) - QPoint(box->width() / 2, box->height() / 2));
         box->show();
         if (OnStatBoxCreated)
             OnStatBoxCreated(*box);
