@@ -471,12 +471,17 @@ std::string TPowersock::ReadLn()
     bool late = false;
     WaitUntil([&] {
         late = std::chrono::steady_clock::now() >= deadline;
-        return receiveBuffer_.find('\n') != std::string::npos || canceled_ || !connected_ || late;
+        return receiveBuffer_.find('\n') != std::string::npos || canceled_ || !connected_ || late ||
+               receiveBuffer_.size() > MaxLineLength;
     });
     if (canceled_)
         throw EAbortError("Socket readln aborted");
     if (std::optional<std::string> line = smtp::TakeLine(receiveBuffer_))
         return *line;
+    if (receiveBuffer_.size() > MaxLineLength) {
+        receiveBuffer_.clear();
+        throw ESockError("Reply line too long");
+    }
     if (!connected_)
         throw ESockError(peerClosed_ ? "Connection closed by server" : "Not Connected");
     throw ESockError("Socket readln timed out");
@@ -529,8 +534,15 @@ void TPowersock::CloseSocket()
     connecting_ = false;
     if (fd_ < 0)
         return;
-    readNotifier_.reset();
-    writeNotifier_.reset();
+    // This may run inside one of the notifiers' own signals (a read after a
+    // cancel): let the event loop delete them once that has returned.
+    for (auto* n : {&readNotifier_, &writeNotifier_}) {
+        (*n)->setEnabled(false);
+        if (destroying_)
+            n->reset();
+        else
+            n->release()->deleteLater();
+    }
     const int result = ::close(fd_);
     fd_ = -1;
     sendBuffer_.clear();

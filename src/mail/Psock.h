@@ -39,6 +39,9 @@ public:
     static constexpr size_t BlockSize = 16383;
     // Characters the staging buffer of Write passes on.
     static constexpr size_t StagingSize = 16384;
+    // A server that sends more than this without a line feed is not
+    // speaking SMTP; ReadLn gives up instead of buffering without end.
+    static constexpr size_t MaxLineLength = size_t(1) << 20;
 
     std::string Host;     // host name or dotted IPv4 address
     int32_t Port = 0;     // TCP port

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
 #include <memory>
 
 using namespace morvaine;
@@ -410,6 +412,73 @@ TEST_F(SmtpClient, AlreadyConnected)
     s.Port = peer.Port();
     s.Connect();
     EXPECT_EQ(ErrorOf([&] { s.Connect(); }), "Already connected");
+    s.Disconnect();
+    peer.Finish();
+}
+
+TEST_F(SmtpClient, AbortDuringASendCancelsTheWaitAndLateDataClosesTheSocket)
+{
+    P peer(Script({{P::Send("220 hi\r\n")}, P::Answer(Ok), {P::ReadLine(), P::Silence(300), P::Send("250 late\r\n")}}));
+    auto c = Client(peer);
+    c->Connect();
+    Fill(*c);
+    QTimer::singleShot(100, [&] { c->Abort(); });
+    EXPECT_EQ(ErrorOf([&] { c->SendMail(); }), "Socket readln aborted");
+    EXPECT_FALSE(c->Busy());
+    // The late reply finds the cancel and drops the connection.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (c->Connected() && std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(c->Connected());
+    EXPECT_EQ(journal.events.back(), "disconnect");
+    c.reset();
+    EXPECT_EQ(peer.Finish(), "HELO me\r\nRSET\r\n");
+}
+
+TEST_F(SmtpClient, ConnectionSetUpTimesOut)
+{
+    // A listener whose queue is full drops further handshakes, so the
+    // connection never completes.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::listen(listener, 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    TNMSMTP c;
+    c.Host = "127.0.0.1";
+    c.Port = ntohs(addr.sin_port);
+    c.TimeOut = 300;
+    journal.Bind(c);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ErrorOf([&] { c.Connect(); }), "Connection Timed Out");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(journal.events, std::vector<std::string>{"failed connection"});
+    EXPECT_FALSE(c.TimerRunning());
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
+}
+
+TEST_F(SmtpClient, EndlessReplyLineIsRefused)
+{
+    P peer(Script({{P::Send(std::string(TPowersock::MaxLineLength + 20000, 'x')), P::Silence(3000)}}));
+    TPowersock s;
+    s.Host = "127.0.0.1";
+    s.Port = peer.Port();
+    s.Connect();
+    EXPECT_EQ(ErrorOf([&] { s.ReadLn(); }), "Reply line too long");
     s.Disconnect();
     peer.Finish();
 }
