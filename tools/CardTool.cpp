@@ -6,6 +6,7 @@
 
 #include "codecs/TPMultiImage.h"
 #include "document/ObjManager.h"
+#include "platform/Canvas.h"
 #include "platform/Dib.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
@@ -73,10 +74,15 @@ Options:
   --quality Q   JPEG quality, 1 to 100 (default 90)
 )";
 
-constexpr const char* ThumbnailHelp = R"(Usage: morvaine-card thumbnail CARD OUT
+constexpr const char* ThumbnailHelp = R"(Usage: morvaine-card thumbnail CARD OUT [--size N]
 
 Writes the thumbnail stored in the card file (150 pixels on the longer side)
 as OUT, a .bmp or .png file.
+Options:
+  --size N      N pixels on the longer side, 16 to 1024: the stored thumbnail
+                made smaller, or the card drawn anew when N is larger. OUT is
+                then a PNG file unless its name ends in .bmp (file managers
+                name their thumbnail files without an extension).
 )";
 
 constexpr const char* BuildHelp = R"(Usage: morvaine-card build SPEC.json OUT.ziv
@@ -246,12 +252,33 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
     return ExitOk;
 }
 
-int RunThumbnail(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>&)
+int RunThumbnail(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>& options)
 {
-    const std::optional<OutputFormat> format = FormatOf(files[1]);
+    const int size = options.at("--size");
+    std::optional<OutputFormat> format = FormatOf(files[1]);
+    if (size > 0 && format != OutputFormat::Bmp)
+        format = OutputFormat::Png;
     if (!format || *format == OutputFormat::Jpeg)
         throw Failure{ExitUsage, files[1] + ": the picture type is taken from the extension: .bmp or .png"};
-    WritePicture(ReadThumbnail(session, files[0]), files[1], *format, 0);
+    Dib thumbnail = ReadThumbnail(session, files[0]);
+    if (size > 0) {
+        // Fitted into size x size, proportions kept.
+        const Point fit = ThumbnailSize(thumbnail.Width(), thumbnail.Height());
+        const int w = std::max(1, fit.x * size / 150), h = std::max(1, fit.y * size / 150);
+        Dib scaled(w, h, 32);
+        std::fill(scaled.Bits(), scaled.Bits() + scaled.ImageSize(), 0xFF);
+        if (std::max(w, h) <= std::max(thumbnail.Width(), thumbnail.Height())) {
+            Canvas canvas(scaled);
+            canvas.StretchBlt({0, 0, w, h}, thumbnail, Rop::SrcCopy, StretchMode::Smooth);
+        } else {
+            // Larger than what is stored: only the card itself has the detail.
+            ObjManager card;
+            LoadCard(session, files[0], card);
+            card.RenderToBitmap(scaled);
+        }
+        thumbnail = scaled.To24Bit();
+    }
+    WritePicture(std::move(thumbnail), files[1], *format, 0);
     return ExitOk;
 }
 
@@ -292,10 +319,12 @@ int RunBuild(Session& session, const std::vector<std::string>& files, const std:
 
 constexpr OptionSpec RenderOptions[] = {{"--dpi", 1, 2400, 150}, {"--quality", 1, 100, 90}};
 
+constexpr OptionSpec ThumbnailOptions[] = {{"--size", 16, 1024, 0}};
+
 constexpr Command Commands[] = {
     {"info", InfoHelp, 1, {}, RunInfo},
     {"render", RenderHelp, 2, RenderOptions, RunRender},
-    {"thumbnail", ThumbnailHelp, 2, {}, RunThumbnail},
+    {"thumbnail", ThumbnailHelp, 2, ThumbnailOptions, RunThumbnail},
     {"build", BuildHelp, 2, {}, RunBuild},
 };
 

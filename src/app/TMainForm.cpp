@@ -343,6 +343,14 @@ void TMainForm::BindCommands()
     bind({CmExit}, &TMainForm::CmExitClick);
     bind({CmHelp}, &TMainForm::CmHelpClick);
     bind({CmAbout}, &TMainForm::CmAboutClick);
+    bind({CmUndo1, CmUndo2, UndoBtn}, &TMainForm::CmUndo1Click);
+    bind({CmDelete1, CmDelete2, DeleteBtn}, &TMainForm::CmDelete1Click);
+    bind({CmObjectTop1, CmObjectTop2, ObjectTopBtn}, &TMainForm::CmObjectTop1Click);
+    bind({CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn}, &TMainForm::CmObjectBottom1Click);
+    bind({CmObjectUp1, CmObjectUp2, ObjectUpBtn}, &TMainForm::CmObjectUp1Click);
+    bind({CmObjectDown1, CmObjectDown2, ObjectDownBtn}, &TMainForm::CmObjectDown1Click);
+    bind({CmRotate90, Rotate90Btn}, &TMainForm::CmRotate90Click);
+    bind({CmMask, MaskBtn}, &TMainForm::CmMaskClick);
     bindCanvas({CmZoomIn, ZoomInBtn}, &CanvasController::CmZoomInClick);
     bindCanvas({CmZoomOut, ZoomOutBtn}, &CanvasController::CmZoomOutClick);
     bindCanvas({CmFitInWindow, FitInWindowBtn}, &CanvasController::CmFitInWindowClick);
@@ -357,11 +365,10 @@ void TMainForm::BindCommands()
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
         CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
-        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn, CmUndo1, CmUndo2, UndoBtn,
-        CmDelete1, CmDelete2, DeleteBtn, CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
-        CmInsertTextBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1, CmObjectDown2, ObjectDownBtn,
-        CmObjectTop1, CmObjectTop2, ObjectTopBtn, CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmResize,
-        ResizeBtn, CmTextProperties, TextPropertiesBtn, CmRotate90, Rotate90Btn, CmMask, MaskBtn, CmHSV, HSVBtn, CmBC,
+        CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn,
+        CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
+        CmInsertTextBtn, CmResize,
+        ResizeBtn, CmTextProperties, TextPropertiesBtn, CmHSV, HSVBtn, CmBC,
         BCBtn, CmPBrush, PBrushBtn
     };
     for (QObject* o : later) {

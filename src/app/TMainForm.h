@@ -110,6 +110,19 @@ public:
     void CmHelpClick();
     void CmAboutClick();
 
+    // Commands on objects (TMainFormObjectCommands.cpp).
+    void CmUndo1Click();
+    void CmDelete1Click();
+    void CmObjectTop1Click();
+    void CmObjectBottom1Click();
+    void CmObjectUp1Click();
+    void CmObjectDown1Click();
+    void CmRotate90Click();
+    void CmMaskClick();
+    // Shows the mask dialog on copies of the object's picture and mask; on OK
+    // the object's mask is replaced. False when cancelled.
+    bool EditMask(ImageObject& object);
+
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();
 

@@ -123,7 +123,11 @@ void ReadMailClientDefaults()
 
 void LoadSettings()
 {
-    OpenPath = FolderOf(ExecutablePath()) + "/User";
+    // An installed program's folder is read-only: cards then start in the
+    // user's documents rather than in a folder they could not be saved to.
+    const std::string programFolder = FolderOf(ExecutablePath());
+    OpenPath = FolderIsWritable(programFolder.empty() ? std::string(".") : programFolder) ? programFolder + "/User"
+                                                                                         : DocumentsFolder();
     ReadMailClientDefaults();
     try {
         std::string path = IniPath();

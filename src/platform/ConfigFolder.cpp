@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -32,6 +33,16 @@ std::string ConfigFolder()
     if (home.size() > 1 && home.back() == '/')
         home.pop_back();
     return (home == "/" ? std::string() : home) + "/.config/morvaine";
+}
+
+std::string DocumentsFolder()
+{
+    std::string home = HomeFolder();
+    if (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    struct stat st {};
+    const std::string documents = (home == "/" ? std::string() : home) + "/Documents";
+    return ::stat(documents.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? documents : home;
 }
 
 } // namespace morvaine

@@ -8,4 +8,7 @@ namespace morvaine {
 // The folder is not created here.
 std::string ConfigFolder();
 
+// Where the user keeps documents: ~/Documents when it exists, else home.
+std::string DocumentsFolder();
+
 } // namespace morvaine

@@ -1,9 +1,12 @@
 #include "platform/NumberFormat.h"
 
+#include "platform/Error.h"
+
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -63,6 +66,26 @@ std::string FormatNumber(double value)
 {
     static const NumberSeparators user = UserNumberSeparators();
     return FormatNumber(value, user);
+}
+
+
+int StrToInt(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const size_t digits = i;
+    int64_t value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && value <= int64_t(1) << 32)
+        value = value * 10 + (text[i++] - '0');
+    if (negative)
+        value = -value;
+    if (i == digits || i != text.size() || value < INT32_MIN || value > INT32_MAX)
+        throw Error("'" + text + "' is not a valid integer value");
+    return int(value);
 }
 
 } // namespace morvaine

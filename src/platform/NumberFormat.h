@@ -20,4 +20,10 @@ NumberSeparators UserNumberSeparators();
 std::string FormatNumber(double value, const NumberSeparators& separators);
 std::string FormatNumber(double value);
 
+
+// A whole number as typed: leading blanks, an optional sign and decimal
+// digits, nothing after them, within 32 bits. Anything else raises Error
+// "'<text>' is not a valid integer value".
+int StrToInt(const std::string& text);
+
 } // namespace morvaine

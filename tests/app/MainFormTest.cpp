@@ -5,6 +5,7 @@
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
 #include "codecs/TPMultiImage.h"
+#include "dialogs/TMaskDlg.h"
 #include "dialogs/TOpenZIVDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
 #include "document/TextObject.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -479,9 +481,7 @@ private slots:
         form.RefreshCommands();
         QVERIFY(form.CmSave->isEnabled());
         QVERIFY(form.SaveBtn->isEnabled());
-        for (QObject* o : std::initializer_list<QObject*>{form.CmDelete1, form.CmDelete2, form.DeleteBtn,
-                                                          form.CmRotate90, form.MaskBtn, form.CmChangeFormSize,
-                                                          form.CmPrint, form.CmObjectTop2,
+        for (QObject* o : std::initializer_list<QObject*>{form.CmChangeFormSize, form.CmPrint,
                                                           form.CmTextProperties}) {
             QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
             QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
@@ -489,6 +489,8 @@ private slots:
         for (QObject* o : std::initializer_list<QObject*>{form.CmZoomIn, form.ZoomOutBtn, form.CmFitInWindow,
                                                           form.CmSaveAs, form.CmExit, form.CmHelp, form.CmAbout,
                                                           form.CmNew, form.NewBtn, form.CmOpen, form.OpenBtn,
+                                                          form.CmDelete1, form.CmDelete2, form.DeleteBtn,
+                                                          form.CmRotate90, form.MaskBtn, form.CmObjectTop2,
                                                           form.CmSendMail, form.SendMailBtn})
             QVERIFY2(!form.IsPending(o) && Enabled(o), qPrintable(o->objectName()));
 
@@ -527,6 +529,88 @@ private slots:
         form.ObjMgr.Modified = false;
         form.RefreshCommands();
         QVERIFY(!form.CmSave->isEnabled() && !form.SaveBtn->isEnabled());
+    }
+
+    void objectCommandsTurnMaskDeleteAndUndo()
+    {
+        TMainForm form;
+        form.resize(800, 600);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto text = std::make_unique<TextObject>();
+        text->Lines = {"below"};
+        text->Width = text->Height = 300;
+        form.ObjMgr.Add(std::move(text));
+        auto picture = std::make_unique<ImageObject>();
+        picture->Picture = Dib(400, 200, 24); // black
+        picture->Left = 50;
+        picture->Top = 60;
+        picture->Width = 400;
+        picture->Height = 200;
+        form.ObjMgr.Add(std::move(picture));
+        form.ObjMgr.Modified = false;
+        auto selected = [&] { return static_cast<ImageObject*>(form.ObjMgr.GetSelected()); };
+        // As after the repaint that follows every command.
+        auto run = [&](QAction* command) {
+            form.RefreshCommands();
+            command->trigger();
+        };
+
+        // A quarter turn about the top-left corner, undone whole.
+        run(form.CmRotate90);
+        QCOMPARE(selected()->Width, 200);
+        QCOMPARE(selected()->Height, 400);
+        QCOMPARE(selected()->Left, 50);
+        QCOMPARE(selected()->Picture.Width(), 200);
+        QVERIFY(form.ObjMgr.Modified);
+        run(form.CmUndo1);
+        QCOMPARE(selected()->Width, 400);
+        QCOMPARE(selected()->Picture.Width(), 400);
+
+        // A click on the picture in the mask dialog makes the black area transparent.
+        ModalAnswerer answerer;
+        answerer.Answers.push_back([](QWidget* w) {
+            auto* d = qobject_cast<TMaskDlg*>(w);
+            if (!d)
+                return;
+            QTest::mouseClick(d->ImageBox, Qt::LeftButton, {}, QPoint(104, 104));
+            d->OkBtn->click();
+        });
+        run(form.CmMask);
+        QTRY_VERIFY(answerer.Answers.empty());
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(selected()->Mask.BitCount(), 1);
+        QCOMPARE(selected()->Mask.GetPixel(10, 10), ColorRef(0));
+        run(form.CmUndo1);
+        QVERIFY(selected()->Mask.Empty());
+        // Cancel changes nothing and records nothing.
+        answerer.Answers.push_back([](QWidget* w) {
+            if (auto* d = qobject_cast<TMaskDlg*>(w))
+                d->CancelBtn->click();
+        });
+        run(form.CmMask);
+        QVERIFY(selected()->Mask.Empty());
+
+        // Stacking, then Del in the zoom box edits its text, on the canvas deletes.
+        run(form.CmObjectBottom1);
+        QCOMPARE(form.ObjMgr.Selected, 1);
+        QCOMPARE(form.ObjMgr.Items[1]->Kind, KindImage);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.RatioComboBox->setFocus();
+        form.RatioComboBox->lineEdit()->setCursorPosition(0);
+        const QString zoom = form.RatioComboBox->currentText();
+        // Through the window, where shortcuts are matched as a user's key would be.
+        QTest::keyClick(form.windowHandle(), Qt::Key_Delete);
+        QCOMPARE(form.ObjMgr.Count, 3);
+        QCOMPARE(form.RatioComboBox->currentText(), zoom.mid(1));
+        form.PaintClient->setFocus();
+        form.RefreshCommands();
+        QTest::keyClick(form.windowHandle(), Qt::Key_Delete);
+        QCOMPARE(form.ObjMgr.Count, 2);
+        QCOMPARE(form.ObjMgr.Items[1]->Kind, KindText);
+        run(form.CmUndo1);
+        QCOMPARE(form.ObjMgr.Count, 3);
     }
 
     void newThenCancelLeavesBlankUntitledCard()

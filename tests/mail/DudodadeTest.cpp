@@ -264,8 +264,13 @@ TEST_F(DudodadeTest, UnwritableProgramFolderKeepsTheFileInTheConfigFolder)
     EXPECT_EQ(InstallIniPath(), installed + "/morvaine.ini");
     EXPECT_EQ(IniPath(), dir / "config/morvaine/morvaine.ini");
 
+    ScopedEnv home{"HOME", dir.Path()};
     LoadSettings();
-    EXPECT_EQ(OpenPath, installed + "/User");
+    // Not a folder cards could be saved to: the user's own instead.
+    EXPECT_EQ(OpenPath, dir.Path());
+    std::filesystem::create_directory(dir / "Documents");
+    LoadSettings();
+    EXPECT_EQ(OpenPath, dir / "Documents");
     MailUserName = "  Jane Doe  ";
     MailServerPort = 587;
     SaveSettings();

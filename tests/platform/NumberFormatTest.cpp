@@ -67,3 +67,19 @@ TEST(NumberFormat, GermanSeparators)
     EXPECT_EQ(de.Decimal, ",");
     EXPECT_EQ(de.Thousands, ".");
 }
+
+TEST(StrToInt, ReadsWholeNumbersOrNamesTheText)
+{
+    EXPECT_EQ(StrToInt("10"), 10);
+    EXPECT_EQ(StrToInt("  -5"), -5);
+    EXPECT_EQ(StrToInt("+127"), 127);
+    EXPECT_EQ(StrToInt("2147483647"), 2147483647);
+    for (const char* bad : {"", " ", "12a", "1.5", "5 ", "-", "2147483648", "99999999999999999999"}) {
+        try {
+            StrToInt(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'") + bad + "' is not a valid integer value");
+        }
+    }
+}

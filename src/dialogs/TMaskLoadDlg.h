@@ -1,0 +1,35 @@
+#pragma once
+#include <QDialog>
+
+#include <string>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace morvaine {
+
+// "Mask Selection": the BMP files of the mask folder with a preview.
+class TMaskLoadDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TMaskLoadDlg(const std::string& folder, QWidget* parent = nullptr);
+
+    QListWidget* TemplateFileList;
+    QLabel* PreviewImage;
+    QPushButton* OKBtn;
+    QPushButton* CancelBtn;
+    // The chosen file, empty until OK picks one.
+    std::string MaskFileName;
+
+    void TemplateFileListChange();
+    void OKBtnClick();
+
+protected:
+    void reject() override { done(2); }
+
+private:
+    std::string folder_;
+};
+
+} // namespace morvaine
