@@ -482,3 +482,15 @@ TEST_F(SmtpClient, EndlessReplyLineIsRefused)
     s.Disconnect();
     peer.Finish();
 }
+
+TEST_F(SmtpClient, AccountWithLineBreakIsRefusedBeforeConnecting)
+{
+    P peer(Script({{P::Send("220 hi\r\n")}}));
+    auto c = Client(peer);
+    c->UserID = "me\r\nMAIL FROM:<spoof@example.org>";
+    EXPECT_NE(ErrorOf([&] { c->Connect(); }).find("line break"), std::string::npos);
+    EXPECT_FALSE(c->Connected());
+    EXPECT_FALSE(c->Busy());
+    c.reset();
+    EXPECT_FALSE(peer.ScriptDone()) << "the client connected";
+}
