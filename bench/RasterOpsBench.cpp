@@ -1,5 +1,6 @@
 #include "BenchData.h"
 
+#include "imaging/AdjustPreview.h"
 #include "imaging/RasterOps.h"
 #include "imaging/ToleranceFill.h"
 
@@ -46,6 +47,20 @@ static void BM_AdjustHSV(benchmark::State& state)
     AdjustCopies(state, [](Dib& d) { AdjustHSV(d, 40, 20, -15); });
 }
 BENCHMARK(BM_AdjustHSV)->Unit(benchmark::kMillisecond);
+
+// One timer tick of the hue/saturation dialog while the user drags: a fresh
+// copy of the 200 x 133 preview of the photo, adjusted.
+static void BM_PreviewHSV(benchmark::State& state)
+{
+    static const Dib source = MakeAdjustPreview(bench::Photo24MP());
+    int hue = 0;
+    for (auto _ : state) {
+        hue = (hue + 7) % 361;
+        Dib adjusted = HsvPreview(source, hue, 20, -15);
+        benchmark::DoNotOptimize(adjusted.Bits());
+    }
+}
+BENCHMARK(BM_PreviewHSV)->Unit(benchmark::kMicrosecond);
 
 // A click on a picture of one colour: the fill covers all 24 million pixels.
 static void BM_ToleranceFillFull24MP(benchmark::State& state)

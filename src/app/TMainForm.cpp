@@ -343,6 +343,11 @@ void TMainForm::BindCommands()
     bind({CmExit}, &TMainForm::CmExitClick);
     bind({CmHelp}, &TMainForm::CmHelpClick);
     bind({CmAbout}, &TMainForm::CmAboutClick);
+    bind({CmChangeFormSize, ChangeFormSizeBtn}, &TMainForm::CmChangeFormSizeClick);
+    bind({CmResize, ResizeBtn}, &TMainForm::CmResizeClick);
+    bind({CmHSV, HSVBtn}, &TMainForm::CmHSVClick);
+    bind({CmBC, BCBtn}, &TMainForm::CmBCClick);
+    bind({CmPBrush, PBrushBtn}, &TMainForm::CmPBrushClick);
     bind({CmUndo1, CmUndo2, UndoBtn}, &TMainForm::CmUndo1Click);
     bind({CmDelete1, CmDelete2, DeleteBtn}, &TMainForm::CmDelete1Click);
     bind({CmObjectTop1, CmObjectTop2, ObjectTopBtn}, &TMainForm::CmObjectTop1Click);
@@ -364,12 +369,10 @@ void TMainForm::BindCommands()
 
     // Their work comes with later versions: shown, never faked.
     QObject* const later[] = {
-        CmChangeFormSize, ChangeFormSizeBtn, CmChangeFormBitmap, ChangeFormBtn,
+        CmChangeFormBitmap, ChangeFormBtn,
         CmSelectTWAIN, SelectTWAINBtn, CmPrint, PrintBtn,
         CmInsertTWAIN, InsertTWAINBtn, CmInsertImage, InsertImageBtn, CmInsertText,
-        CmInsertTextBtn, CmResize,
-        ResizeBtn, CmTextProperties, TextPropertiesBtn, CmHSV, HSVBtn, CmBC,
-        BCBtn, CmPBrush, PBrushBtn
+        CmInsertTextBtn, CmTextProperties, TextPropertiesBtn
     };
     for (QObject* o : later) {
         pending_.insert(o);
@@ -408,7 +411,13 @@ void TMainForm::FormDestroy()
 void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
 {
     auto state = [&](QObject* o) { return wanted && !pending_.contains(o); };
+    // The first member that is built stands for the group.
     QObject* first = *group.begin();
+    for (QObject* o : group)
+        if (!pending_.contains(o)) {
+            first = o;
+            break;
+        }
     if (IsEnabled(first) == state(first))
         return;
     for (QObject* o : group)

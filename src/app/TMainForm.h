@@ -109,6 +109,11 @@ public:
     void CmExitClick();
     void CmHelpClick();
     void CmAboutClick();
+    void CmChangeFormSizeClick();
+    void CmResizeClick();
+    void CmHSVClick();
+    void CmBCClick();
+    void CmPBrushClick();
 
     // Commands on objects (TMainFormObjectCommands.cpp).
     void CmUndo1Click();

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace morvaine {
 
@@ -86,6 +87,91 @@ int StrToInt(const std::string& text)
     if (i == digits || i != text.size() || value < INT32_MIN || value > INT32_MAX)
         throw Error("'" + text + "' is not a valid integer value");
     return int(value);
+}
+
+} // namespace morvaine
+
+namespace morvaine {
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool StartsWith(std::string_view text, size_t at, std::string_view what)
+{
+    return !what.empty() && text.substr(at, what.size()) == what;
+}
+
+} // namespace
+
+double ReadNumber(std::string_view text, const NumberSeparators& separators)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    // The number is rebuilt in the C form strtod reads whatever the locale.
+    std::string number;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        number += text[i++];
+    size_t digits = 0;
+    for (;;) {
+        if (i < text.size() && IsDigit(text[i])) {
+            number += text[i++];
+            ++digits;
+            continue;
+        }
+        // "1,234" reads as 1234: a separator followed by exactly three digits.
+        const std::string_view thousands = separators.Thousands;
+        if (digits > 0 && thousands != separators.Decimal && StartsWith(text, i, thousands)) {
+            const size_t j = i + thousands.size();
+            if (j + 3 <= text.size() && IsDigit(text[j]) && IsDigit(text[j + 1]) && IsDigit(text[j + 2]) &&
+                (j + 3 == text.size() || !IsDigit(text[j + 3]))) {
+                i = j;
+                continue;
+            }
+        }
+        break;
+    }
+    const std::string_view decimal = separators.Decimal.empty() ? std::string_view(".") : separators.Decimal;
+    if (StartsWith(text, i, decimal)) {
+        size_t j = i + decimal.size();
+        size_t fraction = 0;
+        std::string part = ".";
+        while (j < text.size() && IsDigit(text[j])) {
+            part += text[j++];
+            ++fraction;
+        }
+        if (digits + fraction > 0) {
+            number += part;
+            digits += fraction;
+            i = j;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        size_t j = i + 1;
+        std::string exponent = "e";
+        if (j < text.size() && (text[j] == '+' || text[j] == '-'))
+            exponent += text[j++];
+        const size_t start = j;
+        while (j < text.size() && IsDigit(text[j]))
+            exponent += text[j++];
+        if (j > start)
+            number += exponent;
+    }
+    // Not the process's locale: the GUI switches LC_NUMERIC to the user's.
+    static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    return strtod_l(number.c_str(), nullptr, c);
+}
+
+double ReadNumber(std::string_view text)
+{
+    static const NumberSeparators user = UserNumberSeparators();
+    return ReadNumber(text, user);
 }
 
 } // namespace morvaine

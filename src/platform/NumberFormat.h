@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace morvaine {
 
@@ -20,6 +21,13 @@ NumberSeparators UserNumberSeparators();
 std::string FormatNumber(double value, const NumberSeparators& separators);
 std::string FormatNumber(double value);
 
+// A typed number: leading white space is skipped, then the longest leading
+// decimal number is taken (optional sign, digits, one decimal separator,
+// optional exponent) and the rest ignored; text without one reads as 0.
+// Thousands separators between digit groups of three are read through, so
+// that a length FormatNumber wrote reads back in full.
+double ReadNumber(std::string_view text, const NumberSeparators& separators);
+double ReadNumber(std::string_view text);
 
 // A whole number as typed: leading blanks, an optional sign and decimal
 // digits, nothing after them, within 32 bits. Anything else raises Error

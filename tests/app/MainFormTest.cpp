@@ -481,7 +481,7 @@ private slots:
         form.RefreshCommands();
         QVERIFY(form.CmSave->isEnabled());
         QVERIFY(form.SaveBtn->isEnabled());
-        for (QObject* o : std::initializer_list<QObject*>{form.CmChangeFormSize, form.CmPrint,
+        for (QObject* o : std::initializer_list<QObject*>{form.CmChangeFormBitmap, form.CmPrint,
                                                           form.CmTextProperties}) {
             QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
             QVERIFY2(!Enabled(o), qPrintable(o->objectName()));

@@ -1,3 +1,4 @@
+#include "platform/LengthUnits.h"
 #include "platform/NumberFormat.h"
 
 #include "platform/ScratchFolder.h"
@@ -5,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
 
 using namespace morvaine;
 
@@ -66,6 +71,83 @@ TEST(NumberFormat, GermanSeparators)
     const NumberSeparators de = UserNumberSeparators();
     EXPECT_EQ(de.Decimal, ",");
     EXPECT_EQ(de.Thousands, ".");
+}
+
+TEST(NumberFormat, ReadingTakesTheLongestLeadingNumber)
+{
+    const NumberSeparators english{".", ","};
+    const NumberSeparators german{",", "."};
+    const NumberSeparators french{",", "\u202f"};
+    const NumberSeparators none{".", ""};
+    struct Case {
+        const char* text;
+        const NumberSeparators& separators;
+        double value;
+    } cases[] = {
+        {"10", english, 10},
+        {"  \t15.5cm", english, 15.5},    // white space skipped, the rest ignored
+        {".5", english, 0.5},
+        {"5.", english, 5},
+        {"-2.25", english, -2.25},
+        {"+3", english, 3},
+        {"1e2", english, 100},
+        {"2.5E-1x", english, 0.25},
+        {"7e", english, 7},               // an exponent needs digits
+        {"1.2.3", english, 1.2},          // one decimal point
+        {"abc", english, 0},
+        {"", english, 0},
+        {".", english, 0},
+        {"-", english, 0},
+        {"x12", english, 0},
+        {"1,234.5", english, 1234.5},     // as FormatNumber writes it
+        {"1,234,567.89", english, 1234567.89},
+        {"1,23", english, 1},             // not a group of three: the number ends
+        {"1,2345", english, 1},
+        {"12,", english, 12},
+        {",123", english, 0},
+        {"1.234,5", german, 1234.5},
+        {"10,5", german, 10.5},
+        {"10.5", german, 10},             // "." groups in German, by threes only
+        {"10.500", german, 10500},
+        {"1\u202f234,5", french, 1234.5},
+        {"1,5", none, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(ReadNumber(c.text, c.separators), c.value) << c.text;
+    // Out of range stays a number: the callers clamp it.
+    EXPECT_TRUE(std::isinf(ReadNumber("1e999", english)));
+}
+
+TEST(NumberFormat, LengthsReadBackAsTheyWereShown)
+{
+    for (const NumberSeparators& s : {NumberSeparators{".", ","}, NumberSeparators{",", "."}}) {
+        for (int32_t units = 1; units <= 300000; ++units) {
+            const std::string text = FormatNumber(CardUnitsToCm(units), s);
+            ASSERT_EQ(CmToCardUnits(ReadNumber(text, s)), units) << text;
+        }
+    }
+}
+
+TEST(LengthUnits, Conversions)
+{
+    struct Case {
+        double cm;
+        int32_t units;
+    } cases[] = {
+        {10, 1000}, {15, 1500}, {0.29, 29}, {10.07, 1007}, {0.005, 0}, {10.009, 1000},
+        {-0.29, -29}, {0, 0}, {1e300, INT32_MAX}, {-1e300, -INT32_MAX}, {21474836.47, INT32_MAX},
+        {std::numeric_limits<double>::infinity(), INT32_MAX}, {std::nan(""), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CmToCardUnits(c.cm), c.units) << c.cm;
+    EXPECT_DOUBLE_EQ(UnitFactor(LengthUnit::Cm, LengthUnit::Inch), 0.39370078740157479);
+    EXPECT_DOUBLE_EQ(UnitFactor(LengthUnit::Inch, LengthUnit::Cm), 2.54);
+    EXPECT_DOUBLE_EQ(UnitFactor(LengthUnit::Inch, LengthUnit::Inch), 1);
+    EXPECT_DOUBLE_EQ(ToCm(5.91, LengthUnit::Inch), 5.91 * 2.54);
+    EXPECT_DOUBLE_EQ(ToCm(5.91, LengthUnit::Cm), 5.91);
+    EXPECT_EQ(FormatNumber(10 * CmToInch, {".", ","}), "3.94");
+    EXPECT_EQ(CardUnitsPerInch, 254);
+    EXPECT_DOUBLE_EQ(CardUnitsPerPoint * 72, 254);
 }
 
 TEST(StrToInt, ReadsWholeNumbersOrNamesTheText)

@@ -1,0 +1,195 @@
+// The main window's picture adjustment, size and external editor commands.
+#include "app/AppGlobals.h"
+#include "app/CanvasController.h"
+#include "app/EditorProcess.h"
+#include "app/TMainForm.h"
+#include "dialogs/TAdjustBCDlg.h"
+#include "dialogs/TAdjustHSVDlg.h"
+#include "dialogs/TResizeDlg.h"
+#include "imaging/RasterOps.h"
+#include "platform/BusyCursor.h"
+#include "platform/Error.h"
+#include "platform/ErrorDisplay.h"
+#include "platform/ExternalEditor.h"
+#include "platform/LengthUnits.h"
+#include "platform/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSlider>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace morvaine {
+
+namespace {
+
+// The temporary folder is shared with other users and the name is fixed:
+// whatever lies there (a link planted to make us overwrite another file,
+// say) is removed and the file made afresh, never through a link.
+void WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw Error("Cannot create file \"" + path + "\". " + std::strerror(errno));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            throw Error("Cannot write file \"" + path + "\". " + std::strerror(error));
+        }
+        done += size_t(n);
+    }
+    if (::close(fd) != 0)
+        throw Error("Cannot write file \"" + path + "\". " + std::strerror(errno));
+}
+
+} // namespace
+
+namespace {
+
+// The selected object when it is a picture.
+ImageObject* SelectedPictureOf(ObjManager& card)
+{
+    CardObject* o = card.GetSelected();
+    return o && o->Kind == KindImage ? static_cast<ImageObject*>(o) : nullptr;
+}
+
+} // namespace
+
+void TMainForm::CmChangeFormSizeClick()
+{
+    TResizeDlg dialog(this);
+    dialog.WidthCm = CardUnitsToCm(ObjMgr.CardWidth());
+    dialog.HeightCm = CardUnitsToCm(ObjMgr.CardHeight());
+    if (dialog.exec() != 1)
+        return;
+    // A length under a tenth of a millimetre would leave a card of no size.
+    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(dialog.WidthCm)), std::max(1, CmToCardUnits(dialog.HeightCm)));
+    FitInWindow();
+    RefreshCommands();
+}
+
+void TMainForm::CmResizeClick()
+{
+    CardObject* o = ObjMgr.GetSelected();
+    if (!o)
+        return;
+    TResizeDlg dialog(this);
+    dialog.WidthCm = CardUnitsToCm(o->Width);
+    dialog.HeightCm = CardUnitsToCm(o->Height);
+    if (dialog.exec() != 1)
+        return;
+    Controller->InvalidateSelection();
+    // Pictures take the size; texts get the font size that fits it.
+    ObjMgr.ResizeSelected(CmToCardUnits(dialog.WidthCm), CmToCardUnits(dialog.HeightCm));
+    Controller->InvalidateSelection();
+    RefreshCommands();
+}
+
+void TMainForm::CmHSVClick()
+{
+    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    if (!picture)
+        return;
+    TAdjustHSVDlg dialog(this);
+    dialog.SetPicture(picture->Picture);
+    if (dialog.exec() != 1)
+        return;
+    ObjMgr.RememberSelected();
+    {
+        BusyCursor busy;
+        AdjustHSV(picture->Picture, dialog.HueTrackBar->value(), dialog.SatTrackBar->value(),
+                  dialog.ValTrackBar->value());
+    }
+    ObjMgr.Modified = true;
+    Controller->InvalidateSelection();
+    RefreshCommands();
+}
+
+void TMainForm::CmBCClick()
+{
+    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    if (!picture)
+        return;
+    TAdjustBCDlg dialog(this);
+    dialog.SetPicture(picture->Picture);
+    if (dialog.exec() != 1)
+        return;
+    ObjMgr.RememberSelected();
+    {
+        BusyCursor busy;
+        AdjustBrightnessContrast(picture->Picture, dialog.BrightTrackBar->value(), dialog.ConTrackBar->value());
+    }
+    ObjMgr.Modified = true;
+    Controller->InvalidateSelection();
+    RefreshCommands();
+}
+
+void TMainForm::CmPBrushClick()
+{
+    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    if (!picture)
+        return;
+    const std::string working = EditorWorkingFile(QFile::encodeName(QDir::tempPath()).toStdString());
+    // The hand-over file goes whatever happens.
+    struct RemoveWorkingFile {
+        std::string path;
+        ~RemoveWorkingFile() { std::remove(path.c_str()); }
+    } removeWorkingFile{working};
+    try {
+        {
+            BusyCursor busy;
+            WriteNewFile(working, picture->Picture.ToBmp());
+        }
+        std::vector<std::string> commandLine;
+        if (const std::optional<std::string> named = EditorFromRegistry(Registry::Open())) {
+            commandLine = EditorCommandLine(*named, working);
+        } else {
+            const std::string found = DefaultImageEditor(qgetenv("PATH").toStdString());
+            if (!found.empty())
+                commandLine = {found, working};
+        }
+        if (!RunEditorAndWait(this, commandLine)) {
+            const auto* fileMenu = menuBar()->findChild<QMenu*>("FileMenu");
+            const std::string caption = fileMenu ? fileMenu->title().toStdString() : std::string();
+            QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(AppTitle),
+                            QString::fromStdString(EditorNotFoundMessage(caption)), QMessageBox::Ok, this);
+            box.exec();
+            return;
+        }
+        // The card cannot change while the window is disabled, but check anyway.
+        if (SelectedPictureOf(ObjMgr) != picture)
+            return;
+        Dib edited;
+        {
+            BusyCursor busy;
+            edited = Dib::LoadFromFile(working);
+        }
+        // The object keeps its size and mask: a picture of another pixel size
+        // is stretched to it.
+        ObjMgr.RememberSelected();
+        picture->Picture = std::move(edited);
+        ObjMgr.Modified = true;
+        Controller->InvalidateSelection();
+        RefreshCommands();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+}
+
+} // namespace morvaine

@@ -1,0 +1,42 @@
+#include "dialogs/TAdjustBCDlg.h"
+
+#include "imaging/AdjustPreview.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+namespace morvaine {
+
+TAdjustBCDlg::TAdjustBCDlg(QWidget* parent) : TAdjustDlgBase(parent)
+{
+    setObjectName("AdjustBCDlg");
+    setWindowTitle(QStringLiteral("Contrast/Brightness Adjustment"));
+    BrightTrackBar = AddTrackBar(QStringLiteral("Brightness:"), -100, 100, LabelBright, "BrightTrackBar");
+    ConTrackBar = AddTrackBar(QStringLiteral("Contrast:"), -100, 100, LabelContrast, "ConTrackBar");
+    LabelBright->setObjectName("LabelBright");
+    LabelContrast->setObjectName("LabelContrast");
+    connect(BrightTrackBar, &QSlider::valueChanged, this, &TAdjustBCDlg::BrightTrackBarChange);
+    connect(ConTrackBar, &QSlider::valueChanged, this, &TAdjustBCDlg::ConTrackBarChange);
+    setTabOrder(BrightTrackBar, ConTrackBar);
+    setTabOrder(ConTrackBar, OKBtn);
+    setTabOrder(OKBtn, CancelBtn);
+    BrightTrackBar->setFocus();
+}
+
+void TAdjustBCDlg::BrightTrackBarChange()
+{
+    TrackBarMoved(BrightTrackBar, LabelBright);
+}
+
+void TAdjustBCDlg::ConTrackBarChange()
+{
+    TrackBarMoved(ConTrackBar, LabelContrast);
+}
+
+Dib TAdjustBCDlg::Adjusted() const
+{
+    return BrightnessContrastPreview(SourcePreview, BrightTrackBar->value(), ConTrackBar->value());
+}
+
+} // namespace morvaine
