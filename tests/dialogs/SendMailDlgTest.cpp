@@ -338,6 +338,8 @@ private slots:
         const std::string picture = InstallDir + "Picture.jpg";
         std::string sent, expected;
         {
+            // No template browser at start: only the send dialog may open.
+            TMainForm::QueueStartUpCommand = false;
             TMainForm form;
             QVERIFY(form.CmSendMail->isEnabled());
             QVERIFY(form.SendMailBtn->isEnabled());
@@ -348,7 +350,12 @@ private slots:
             ModalWatcher watcher;
             watcher.Other = [&](QWidget* w) {
                 auto* dlg = qobject_cast<TSendMailDlg*>(w);
-                QVERIFY(dlg);
+                if (!dlg) {
+                    attachments << QString("unexpected ") + w->metaObject()->className();
+                    if (auto* other = qobject_cast<QDialog*>(w))
+                        other->reject();
+                    return;
+                }
                 for (int i = 0; i < dlg->AttachmentsList->count(); ++i)
                     attachments << dlg->AttachmentsList->item(i)->text();
                 subject = dlg->SubjetEdit->text();

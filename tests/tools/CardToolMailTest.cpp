@@ -131,9 +131,9 @@ protected:
 
     void SetUp() override
     {
-        dir = ::testing::TempDir() + "/cardtool-mail-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(dir);
+        // A folder of its own: other test runs may share this machine.
+        dir = ::testing::TempDir() + "/cardtool-mail-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
         fs::create_directories(dir + "/inbox");
         BuildCard(json::parse(R"({"width":600,"height":400,"background":{"color":"#3366cc"},
             "objects":[{"text":["Happy birthday"],"left":50,"top":50}]})"),
