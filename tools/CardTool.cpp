@@ -2,6 +2,7 @@
 
 #include "tools/CardBuilder.h"
 #include "tools/CardInfo.h"
+#include "tools/MailCommand.h"
 
 #include "codecs/Codecs.h"
 #include "codecs/TPMultiImage.h"
@@ -39,11 +40,14 @@ Commands:
                                   draw the card into a .bmp, .png or .jpg picture
   thumbnail CARD OUT              write the thumbnail stored in the card (.bmp or .png)
   build SPEC.json OUT.ziv         make a card from a JSON description
+  mail CARD --server HOST[:PORT] --from ADDR --to ADDR ...
+                                  send the card as a JPEG attachment by e-mail
 
 Run "morvaine-card COMMAND --help" for the details of one command.
 
 Exit status: 0 success; 1 a card file cannot be read or is not a card file, or
-an output file cannot be written; 2 bad arguments or a bad JSON description.
+an output file cannot be written, or a mail was not accepted; 2 bad arguments
+or a bad JSON description.
 )";
 
 constexpr const char* InfoHelp = R"(Usage: morvaine-card info CARD
@@ -414,6 +418,10 @@ int RunCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
         const std::string& name = args[0];
         if (name == "--help" || name == "-h" || name == "help") {
             if (name == "help" && args.size() > 1) {
+                if (args[1] == "mail") {
+                    out << MailHelp;
+                    return ExitOk;
+                }
                 for (const Command& c : Commands)
                     if (args[1] == c.name) {
                         out << c.help;
@@ -424,6 +432,8 @@ int RunCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             out << ToolHelp;
             return ExitOk;
         }
+        if (name == "mail")
+            return RunMailCommand(std::vector<std::string>(args.begin() + 1, args.end()), out, err);
         for (const Command& c : Commands)
             if (name == c.name)
                 return RunCommand(session, c, std::span(args).subspan(1));

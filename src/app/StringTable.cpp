@@ -1,5 +1,7 @@
 #include "app/StringTable.h"
 
+#include "mail/MailTexts.h"
+
 namespace morvaine {
 
 QString LoadStr(int id)
@@ -18,6 +20,8 @@ QString LoadStr(int id)
     case 107:
         return QStringLiteral("Morvaine - make cards from your own photos and words. Thank you for choosing Morvaine!");
     default:
+        if (id >= 118 && id <= 131)
+            return QString::fromUtf8(MailTexts::Text(id));
         return {};
     }
 }

@@ -8,8 +8,10 @@
 #include "app/TAboutBox.h"
 #include "app/TPaintBox.h"
 #include "dialogs/TOpenZIVDlg.h"
+#include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
 #include "mail/Dudodade.h"
+#include "mail/MailPicture.h"
 #include "platform/BusyCursor.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
@@ -19,6 +21,7 @@
 #include "widgets/TToolPanel.h"
 
 #include <QAction>
+#include <cstdio>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -30,6 +33,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -335,6 +339,7 @@ void TMainForm::BindCommands()
     bind({CmOpen, OpenBtn}, &TMainForm::CmOpenClick);
     bind({CmSave, SaveBtn}, &TMainForm::CmSaveClick);
     bind({CmSaveAs}, &TMainForm::CmSaveAsClick);
+    bind({CmSendMail, SendMailBtn}, &TMainForm::CmSendMailClick);
     bind({CmExit}, &TMainForm::CmExitClick);
     bind({CmHelp}, &TMainForm::CmHelpClick);
     bind({CmAbout}, &TMainForm::CmAboutClick);
@@ -368,13 +373,6 @@ void TMainForm::BindCommands()
     connect(HScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::HScrollBarChange);
     connect(VScrollBar, &QScrollBar::valueChanged, Controller.get(), &CanvasController::VScrollBarChange);
     connect(EditPanel, &TTexturedPanel::Resized, this, &TMainForm::EditPanelResized);
-
-    // Their work comes with later versions: shown, never faked.
-    QObject* const later[] = {CmSendMail, SendMailBtn};
-    for (QObject* o : later) {
-        pending_.insert(o);
-        SetEnabled(o, false);
-    }
     RefreshCommands();
 }
 
@@ -410,18 +408,11 @@ void TMainForm::FormDestroy()
 
 void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
 {
-    auto state = [&](QObject* o) { return wanted && !pending_.contains(o); };
-    // The first member that is built stands for the group.
-    QObject* first = *group.begin();
-    for (QObject* o : group)
-        if (!pending_.contains(o)) {
-            first = o;
-            break;
-        }
-    if (IsEnabled(first) == state(first))
+    // The group is set as a whole, and only when its first member differs.
+    if (IsEnabled(*group.begin()) == wanted)
         return;
     for (QObject* o : group)
-        SetEnabled(o, state(o));
+        SetEnabled(o, wanted);
 }
 
 CommandStates WantedCommandStates(ObjManager& card)
@@ -669,6 +660,28 @@ void TMainForm::SaveAsTo(const QString& chosen)
     Dudodade::OpenPath = LocalPath(QFileInfo(chosen).absolutePath());
     UpdateCaption();
     RefreshCommands();
+}
+
+void TMainForm::CmSendMailClick()
+{
+    const std::string path = MailPicturePath(InstallDir);
+    try {
+        BusyCursor busy;
+        ExportCard(ObjMgr, path, IOImage1);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    try {
+        TSendMailDlg dialog(this);
+        dialog.AttachmentsList->clear();
+        dialog.AttachmentsList->addItem(QFile::decodeName(path.c_str()));
+        dialog.SubjetEdit->setText(QFileInfo(QFile::decodeName(path.c_str())).fileName());
+        dialog.exec();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    // Sent or not, the picture was only for the mail.
+    std::remove(path.c_str());
 }
 
 void TMainForm::CmExitClick()

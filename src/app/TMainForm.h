@@ -92,9 +92,6 @@ public:
     // The start-up command with the given program arguments: opens a card
     // named by the first one, otherwise starts a new card.
     void RunInitialCommand(const QStringList& arguments);
-    // True for commands whose work comes with a later version: they are shown
-    // but stay disabled.
-    bool IsPending(QObject* command) const { return pending_.contains(command); }
 
     void CmInitialClick();
     void CmNewClick();
@@ -107,6 +104,8 @@ public:
     static QStringList SaveAsFilters();
     void CmChangeFormBitmapClick();
     void CmPrintClick();
+    // Mails the card as "Picture.jpg" through the send dialog.
+    void CmSendMailClick();
     void CmExitClick();
     void CmHelpClick();
     void CmAboutClick();
@@ -155,7 +154,6 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    QSet<QObject*> pending_;
     // Until the user first touches the window, a new window size (the window
     // manager maximising it, say) fits the card again instead of keeping the
     // zoom the first fit chose for a window size nobody saw.

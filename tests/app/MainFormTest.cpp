@@ -471,7 +471,7 @@ private slots:
         }
     }
 
-    void laterCommandsStayDisabled()
+    void commandsFollowTheSelectedPicture()
     {
         TMainForm form;
         auto picture = std::make_unique<ImageObject>();
@@ -481,19 +481,19 @@ private slots:
         form.RefreshCommands();
         QVERIFY(form.CmSave->isEnabled());
         QVERIFY(form.SaveBtn->isEnabled());
-        for (QObject* o : std::initializer_list<QObject*>{form.SendMailBtn,
-                                                          form.CmTextProperties}) {
-            QVERIFY2(form.IsPending(o), qPrintable(o->objectName()));
+        // A picture is selected: the text commands are the only ones off.
+        for (QObject* o : std::initializer_list<QObject*>{form.CmTextProperties, form.TextPropertiesBtn})
             QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
-        }
         for (QObject* o : std::initializer_list<QObject*>{form.CmZoomIn, form.ZoomOutBtn, form.CmFitInWindow,
                                                           form.CmSaveAs, form.CmExit, form.CmHelp, form.CmAbout,
                                                           form.CmNew, form.NewBtn, form.CmOpen, form.OpenBtn,
                                                           form.CmDelete1, form.CmDelete2, form.DeleteBtn,
                                                           form.CmRotate90, form.MaskBtn, form.CmObjectTop2,
                                                           form.CmPrint, form.PrintBtn, form.CmChangeFormBitmap,
-                                                          form.ChangeFormBtn})
-            QVERIFY2(!form.IsPending(o) && Enabled(o), qPrintable(o->objectName()));
+                                                          form.ChangeFormBtn, form.CmSendMail, form.SendMailBtn,
+                                                          form.CmInsertImage, form.CmInsertText, form.CmHSV,
+                                                          form.CmInsertTWAIN, form.CmSelectTWAIN, form.CmResize})
+            QVERIFY2(Enabled(o), qPrintable(o->objectName()));
 
         form.ObjMgr.Modified = false;
         form.RefreshCommands();

@@ -236,12 +236,12 @@ private slots:
                                                       form.CmPBrush, form.PBrushBtn};
         const std::initializer_list<QObject*> selection{form.CmResize, form.ResizeBtn};
         for (QObject* o : std::initializer_list<QObject*>{form.CmChangeFormSize, form.ChangeFormSizeBtn}) {
-            QVERIFY2(!form.IsPending(o) && Enabled(o), qPrintable(o->objectName()));
+            QVERIFY2(Enabled(o), qPrintable(o->objectName()));
         }
         for (QObject* o : picture)
-            QVERIFY2(!form.IsPending(o) && !Enabled(o), qPrintable(o->objectName()));
+            QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
         for (QObject* o : selection)
-            QVERIFY2(!form.IsPending(o) && !Enabled(o), qPrintable(o->objectName()));
+            QVERIFY2(!Enabled(o), qPrintable(o->objectName()));
 
         auto text = std::make_unique<TextObject>();
         text->Lines = {"Hi"};

@@ -109,7 +109,6 @@ private slots:
         TMainForm form;
         for (QObject* o : std::initializer_list<QObject*>{form.CmSelectTWAIN, form.SelectTWAINBtn, form.CmInsertTWAIN,
                                                           form.InsertTWAINBtn}) {
-            QVERIFY2(!form.IsPending(o), qPrintable(o->objectName()));
             const bool on = qobject_cast<QAction*>(o) ? static_cast<QAction*>(o)->isEnabled()
                                                        : static_cast<QWidget*>(o)->isEnabled();
             QVERIFY2(on, qPrintable(o->objectName()));

@@ -1,0 +1,30 @@
+// Server replies are untrusted: split arbitrary bytes into lines the way the
+// socket layer does and read each one as the SMTP client does.
+#include "mail/SmtpText.h"
+#include "platform/Error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string buffer(reinterpret_cast<const char*>(data), size);
+    while (auto line = morvaine::smtp::TakeLine(buffer)) {
+        try {
+            const int16_t code = morvaine::smtp::ParseReplyCode(*line);
+            if (code < 0)
+                __builtin_trap();
+        } catch (const morvaine::Error&) {
+        }
+        morvaine::smtp::IsContinuation(*line);
+        morvaine::smtp::ExtractAddress(*line);
+        const std::string stuffed = morvaine::smtp::DotStuffed(*line);
+        if (stuffed.size() < line->size())
+            __builtin_trap();
+    }
+    // What is left holds no line feed.
+    if (buffer.find('\n') != std::string::npos)
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,267 @@
+#include "dialogs/TSendMailDlg.h"
+
+#include "mail/Dudodade.h"
+#include "mail/MailTexts.h"
+#include "mail/SendMailRules.h"
+#include "dialogs/TSendStatBox.h"
+#include "platform/ErrorDisplay.h"
+#include "widgets/SvgArt.h"
+#include "widgets/TTexturedPanel.h"
+
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <exception>
+#include <memory>
+
+namespace morvaine {
+
+namespace {
+
+std::string Std(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString Local(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& text, QRect geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QLineEdit* AddEdit(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QPushButton* AddButton(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// Text with its trailing line end dropped: server replies end in CR LF.
+std::string Shown(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+TSendMailDlg::TSendMailDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName("SendMailDlg");
+    setWindowTitle("Send");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(514, 390);
+
+    Background = new TTexturedPanel(this);
+    Background->setGeometry(rect());
+    Background->SetTexture(RenderSvg(":/images/paper.svg", QSize(32, 32), devicePixelRatioF()));
+
+    fcButtonGroup1 = new QButtonGroup(this);
+    fcButtonGroup1->setExclusive(true);
+    AddrBtn = AddButton(Background, "AddrBtn", "Recipient", QRect(10, 10, 120, 28));
+    AttachmentsBtn = AddButton(Background, "AttachmentsBtn", "Attached File", QRect(134, 10, 120, 28));
+    SMTPBtn = AddButton(Background, "SMTPBtn", "Host Setup", QRect(258, 10, 120, 28));
+    int index = 0;
+    for (QPushButton* b : {AddrBtn, AttachmentsBtn, SMTPBtn}) {
+        b->setCheckable(true);
+        fcButtonGroup1->addButton(b, index++);
+    }
+    AddrBtn->setChecked(true);
+
+    PageControl1 = new QStackedWidget(Background);
+    PageControl1->setObjectName("PageControl1");
+    PageControl1->setGeometry(10, 44, 494, 152);
+    PageControl1->setFrameShape(QFrame::StyledPanel);
+
+    AddrSheet = new QWidget;
+    AddrSheet->setObjectName("AddrSheet");
+    AddLabel(AddrSheet, "Recipent:", QRect(12, 16, 90, 24));
+    ToAddressEdit = AddEdit(AddrSheet, "ToAddressEdit", QRect(104, 16, 374, 24));
+    AddLabel(AddrSheet, "CC:", QRect(12, 60, 90, 24));
+    CCEdit = AddEdit(AddrSheet, "CCEdit", QRect(104, 60, 374, 24));
+    AddLabel(AddrSheet, "BCC:", QRect(12, 104, 90, 24));
+    BCCEdit = AddEdit(AddrSheet, "BCCEdit", QRect(104, 104, 374, 24));
+
+    AttachmentsSheet = new QWidget;
+    AttachmentsSheet->setObjectName("AttachmentsSheet");
+    AttachmentsList = new QListWidget(AttachmentsSheet);
+    AttachmentsList->setObjectName("AttachmentsList");
+    AttachmentsList->setGeometry(10, 10, 370, 130);
+    AddBtn = AddButton(AttachmentsSheet, "AddBtn", "Add", QRect(392, 10, 88, 28));
+    RemoveBtn = AddButton(AttachmentsSheet, "RemoveBtn", "Delete", QRect(392, 46, 88, 28));
+
+    SMTPSheet = new QWidget;
+    SMTPSheet->setObjectName("SMTPSheet");
+    const char* const labels[] = {"SMTP Account    :", "SMTP Server Name:", "SMTP Server Port:", "Real Name:",
+                                  "E-Mail Address:"};
+    const char* const names[] = {"ServerUserIDEdit", "ServerNameEdit", "ServerPortEdit", "UserNameEdit",
+                                 "UserAddrEdit"};
+    QLineEdit** const edits[] = {&ServerUserIDEdit, &ServerNameEdit, &ServerPortEdit, &UserNameEdit, &UserAddrEdit};
+    for (int i = 0; i < 5; ++i) {
+        AddLabel(SMTPSheet, labels[i], QRect(12, 8 + i * 27, 130, 24));
+        *edits[i] = AddEdit(SMTPSheet, names[i], QRect(144, 8 + i * 27, 236, 24));
+    }
+    ResetServerBtn = AddButton(SMTPSheet, "ResetServerBtn", "Reset", QRect(392, 8, 88, 28));
+
+    PageControl1->addWidget(AddrSheet);
+    PageControl1->addWidget(AttachmentsSheet);
+    PageControl1->addWidget(SMTPSheet);
+    PageControl1->setCurrentIndex(0);
+
+    AddLabel(Background, "Title:", QRect(10, 204, 48, 24));
+    SubjetEdit = AddEdit(Background, "SubjetEdit", QRect(60, 204, 444, 24));
+    BodyMemo = new QPlainTextEdit(Background);
+    BodyMemo->setObjectName("BodyMemo");
+    BodyMemo->setGeometry(10, 236, 494, 108);
+    // One empty line to start with: an empty memo.
+    BodyMemo->setPlainText(QString());
+
+    SendBtn = AddButton(Background, "SendBtn", "Send", QRect(318, 352, 90, 28));
+    CloseBtn = AddButton(Background, "CloseBtn", "Close", QRect(414, 352, 90, 28));
+
+    OpenDialog1 = [this] {
+        QFileDialog dialog(this, "Add Attached File");
+        dialog.setObjectName("OpenDialog1");
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilter("All files (*)");
+        dialog.setDefaultSuffix("*");
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().first();
+    };
+
+    connect(fcButtonGroup1, &QButtonGroup::idClicked, this, &TSendMailDlg::fcButtonGroup1Change);
+    connect(AddBtn, &QPushButton::clicked, this, &TSendMailDlg::AddBtnClick);
+    connect(RemoveBtn, &QPushButton::clicked, this, &TSendMailDlg::RemoveBtnClick);
+    connect(ResetServerBtn, &QPushButton::clicked, this, &TSendMailDlg::ResetServerBtnClick);
+    connect(CloseBtn, &QPushButton::clicked, this, &TSendMailDlg::CloseBtnClick);
+    connect(SendBtn, &QPushButton::clicked, this, &TSendMailDlg::SendBtnClick);
+
+    FormCreate();
+    ToAddressEdit->setFocus();
+}
+
+TSendMailDlg::~TSendMailDlg() = default;
+
+void TSendMailDlg::FormCreate()
+{
+    FillHostSetup();
+}
+
+void TSendMailDlg::FillHostSetup()
+{
+    ServerUserIDEdit->setText(Local(Dudodade::MailServerUserId));
+    ServerNameEdit->setText(Local(Dudodade::MailServerName));
+    ServerPortEdit->setText(QString::number(Dudodade::MailServerPort));
+    UserNameEdit->setText(Local(Dudodade::MailUserName));
+    UserAddrEdit->setText(Local(Dudodade::MailUserAddr));
+}
+
+void TSendMailDlg::fcButtonGroup1Change(int index)
+{
+    PageControl1->setCurrentIndex(index);
+}
+
+void TSendMailDlg::AddBtnClick()
+{
+    const QString path = OpenDialog1 ? OpenDialog1() : QString();
+    if (!path.isEmpty())
+        AttachmentsList->addItem(path);
+}
+
+void TSendMailDlg::RemoveBtnClick()
+{
+    const int row = AttachmentsList->currentRow();
+    if (row < 0 || !AttachmentsList->currentItem() || !AttachmentsList->currentItem()->isSelected())
+        return;
+    delete AttachmentsList->takeItem(row);
+}
+
+void TSendMailDlg::ResetServerBtnClick()
+{
+    try {
+        Dudodade::ReadMailClientDefaults();
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return;
+    }
+    FillHostSetup();
+}
+
+void TSendMailDlg::CloseBtnClick()
+{
+    Dudodade::MailServerUserId = Std(ServerUserIDEdit->text());
+    Dudodade::MailServerName = Std(ServerNameEdit->text());
+    Dudodade::MailServerPort = sendmail::LeadingInteger(Std(ServerPortEdit->text()));
+    Dudodade::MailUserName = Std(UserNameEdit->text());
+    Dudodade::MailUserAddr = Std(UserAddrEdit->text());
+    accept();
+}
+
+void TSendMailDlg::SendBtnClick()
+{
+    setEnabled(false);
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<TSendStatBox> box;
+    try {
+        // Owned by the application, not by this dialog.
+        box = std::make_unique<TSendStatBox>();
+        TNMSMTP& smtp = *box->NMSMTP1;
+        smtp.Host = Std(ServerNameEdit->text());
+        smtp.Port = sendmail::LeadingInteger(Std(ServerPortEdit->text()));
+        smtp.UserID = Std(ServerUserIDEdit->text());
+        box->StatusLabel->setText(QString::fromUtf8(MailTexts::Text(118)));
+        // It has no parent to be placed over: centre it on this dialog.
+        box->move(mapToGlobal(rect().center()) - QPoint(box->width() / 2, box->height() / 2));
+        box->show();
+        if (OnStatBoxCreated)
+            OnStatBoxCreated(*box);
+        smtp.Connect();
+        TPostMessage& m = smtp.PostMessage;
+        m.FromAddress = Std(UserAddrEdit->text());
+        m.FromName = Std(UserNameEdit->text());
+        m.Subject = Std(SubjetEdit->text());
+        m.ToAddress.push_back(Std(ToAddressEdit->text()));
+        m.ToBlindCarbonCopy.push_back(Std(BCCEdit->text()));
+        m.ToCarbonCopy.push_back(Std(CCEdit->text()));
+        for (int i = 0; i < AttachmentsList->count(); ++i)
+            m.Attachments.push_back(Std(AttachmentsList->item(i)->text()));
+        m.Body = sendmail::LinesOf(Std(BodyMemo->toPlainText()));
+        smtp.SendMail();
+    } catch (const std::exception& e) {
+        ShowError(Shown(e.what()));
+    }
+    // Destroying the client drops the connection without QUIT.
+    box.reset();
+    QGuiApplication::restoreOverrideCursor();
+    setEnabled(true);
+}
+
+} // namespace morvaine

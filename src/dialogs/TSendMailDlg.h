@@ -1,0 +1,58 @@
+#pragma once
+#include <QDialog>
+
+#include <functional>
+
+class QButtonGroup;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+
+namespace morvaine {
+
+class TSendStatBox;
+class TTexturedPanel;
+
+// "Send": recipients, attachments and the server settings of one or more
+// sends of the card. Each send runs through its own TSendStatBox.
+class TSendMailDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSendMailDlg(QWidget* parent = nullptr);
+    ~TSendMailDlg() override;
+
+    TTexturedPanel* Background;
+    QButtonGroup* fcButtonGroup1;
+    QPushButton *AddrBtn, *AttachmentsBtn, *SMTPBtn;
+    QStackedWidget* PageControl1;
+    QWidget *AddrSheet, *AttachmentsSheet, *SMTPSheet;
+    QLineEdit *ToAddressEdit, *CCEdit, *BCCEdit;
+    QListWidget* AttachmentsList;
+    QPushButton *AddBtn, *RemoveBtn;
+    QLineEdit *ServerUserIDEdit, *ServerNameEdit, *ServerPortEdit, *UserNameEdit, *UserAddrEdit;
+    QPushButton* ResetServerBtn;
+    QLineEdit* SubjetEdit;
+    QPlainTextEdit* BodyMemo;
+    QPushButton *SendBtn, *CloseBtn;
+
+    // Runs the "Add Attached File" dialog; "" when cancelled. Tests replace it.
+    std::function<QString()> OpenDialog1;
+    // Called with each status box as it is shown (tests watch it).
+    std::function<void(TSendStatBox&)> OnStatBoxCreated;
+
+    void FormCreate();
+    void fcButtonGroup1Change(int index);
+    void AddBtnClick();
+    void RemoveBtnClick();
+    void ResetServerBtnClick();
+    void CloseBtnClick();
+    void SendBtnClick();
+
+private:
+    void FillHostSetup();
+};
+
+} // namespace morvaine

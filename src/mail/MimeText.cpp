@@ -1,0 +1,86 @@
+#include "mail/MimeText.h"
+
+#include "mail/NMUUE.h"
+
+namespace morvaine::mime {
+
+bool IsAscii(std::string_view text)
+{
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
+}
+
+std::string OneLine(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return out;
+}
+
+std::string Base64(std::string_view bytes)
+{
+    const char* t = TNMUUProcessor::Table(uuMime);
+    std::string out;
+    const auto* d = reinterpret_cast<const unsigned char*>(bytes.data());
+    size_t i = 0;
+    for (; i + 3 <= bytes.size(); i += 3) {
+        out += t[d[i] >> 2];
+        out += t[((d[i] << 4) | (d[i + 1] >> 4)) & 63];
+        out += t[((d[i + 1] << 2) | (d[i + 2] >> 6)) & 63];
+        out += t[d[i + 2] & 63];
+    }
+    if (bytes.size() - i == 1) {
+        out += t[d[i] >> 2];
+        out += t[(d[i] << 4) & 48];
+        out += "==";
+    } else if (bytes.size() - i == 2) {
+        out += t[d[i] >> 2];
+        out += t[((d[i] << 4) & 48) | (d[i + 1] >> 4)];
+        out += t[(d[i + 1] << 2) & 60];
+        out += '=';
+    }
+    return out;
+}
+
+std::string HeaderText(std::string_view text)
+{
+    std::string plain = OneLine(text);
+    if (IsAscii(plain))
+        return plain;
+    // At most 45 bytes a word keeps each encoded word within 75 characters.
+    std::string out;
+    size_t pos = 0;
+    while (pos < plain.size()) {
+        size_t end = std::min(plain.size(), pos + 45);
+        // Never split a UTF-8 sequence: back up over continuation bytes.
+        while (end < plain.size() && end > pos + 1 && (static_cast<unsigned char>(plain[end]) & 0xC0) == 0x80)
+            --end;
+        if (!out.empty())
+            out += ' ';
+        out += "=?utf-8?B?" + Base64(std::string_view(plain).substr(pos, end - pos)) + "?=";
+        pos = end;
+    }
+    return out;
+}
+
+std::string HeaderAddress(std::string_view entry)
+{
+    std::string line = OneLine(entry);
+    if (IsAscii(line))
+        return line;
+    const size_t lt = line.find('<');
+    if (lt == std::string::npos || lt == 0)
+        return line;
+    std::string_view name = std::string_view(line).substr(0, lt);
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    if (IsAscii(name))
+        return line;
+    return HeaderText(name) + " " + line.substr(lt);
+}
+
+} // namespace morvaine::mime

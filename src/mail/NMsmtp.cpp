@@ -1,0 +1,327 @@
+#include "mail/NMsmtp.h"
+
+#include "mail/MimeText.h"
+#include "mail/SmtpText.h"
+#include "platform/InputFile.h"
+
+#include <ctime>
+#include <sstream>
+
+namespace morvaine {
+
+namespace {
+
+const char* const Crlf = "\r\n";
+
+// The part of a listed path after its last "/", backslash or colon.
+std::string FileNameOf(const std::string& path)
+{
+    const size_t cut = path.find_last_of("/\\:");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string JoinEntries(const std::vector<std::string>& entries)
+{
+    std::string out;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i)
+            out += ',';
+        out += mime::HeaderAddress(entries[i]);
+    }
+    return out;
+}
+
+std::string TextPartType(const std::vector<std::string>& body)
+{
+    for (const std::string& line : body)
+        if (!mime::IsAscii(line))
+            return "Content-Type: text/plain; charset=utf-8";
+    return "Content-Type: text/plain; charset=us-ascii";
+}
+
+std::string ReadWholeFile(const InputFile& file)
+{
+    std::string bytes(size_t(file.Size()), '\0');
+    if (!bytes.empty())
+        file.ReadAt(0, bytes.data(), bytes.size());
+    return bytes;
+}
+
+} // namespace
+
+TNMSMTP::TNMSMTP()
+{
+    Port = 25;
+    OnAfterCancelRead = [this] {
+        CloseSocket();
+        receiveBuffer_.clear();
+    };
+}
+
+TNMSMTP::~TNMSMTP()
+{
+    // The base destructor cannot reach this class's Abort any more.
+    try {
+        Abort();
+    } catch (...) {
+    }
+}
+
+std::string TNMSMTP::MakeBoundary()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", &local);
+    return std::string("====================54535") + time + "====";
+}
+
+void TNMSMTP::BuildMessage()
+{
+    const TPostMessage& m = PostMessage;
+    FinalHeader.Clear();
+    std::string from = "From: " + mime::HeaderText(m.FromName);
+    if (!mime::IsAscii(m.FromName))
+        from += ' ';
+    FinalHeader.Add(from + "<" + mime::OneLine(m.FromAddress) + ">");
+    if (!m.ToAddress.empty())
+        FinalHeader.Add("To: " + JoinEntries(m.ToAddress));
+    if (!m.ToCarbonCopy.empty())
+        FinalHeader.Add("CC: " + JoinEntries(m.ToCarbonCopy));
+    FinalHeader.SetValue("Subject", mime::HeaderText(m.Subject));
+    FinalHeader.SetValue("X-Mailer", mime::HeaderText(m.LocalProgram));
+    if (!m.Date.empty())
+        FinalHeader.SetValue("Date", mime::OneLine(m.Date));
+    FinalHeader.Add("Mime-Version: 1.0");
+    const std::string textType = TextPartType(m.Body);
+    if (!m.Attachments.empty()) {
+        boundary_ = MakeBoundary();
+        FinalHeader.Add("Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"");
+    } else {
+        FinalHeader.Add(textType);
+    }
+
+    dataBlock_.clear();
+    if (!m.Attachments.empty())
+        dataBlock_ += "--" + boundary_ + Crlf + textType + Crlf + Crlf;
+    for (const std::string& line : m.Body)
+        dataBlock_ += line + Crlf;
+    if (m.Attachments.empty())
+        return;
+    for (const std::string& entry : m.Attachments) {
+        const std::string name = mime::HeaderText(FileNameOf(entry));
+        dataBlock_ += "--" + boundary_ + Crlf;
+        dataBlock_ += "Content-Type: application/octet-stream; name=\"" + name + "\"" + Crlf;
+        dataBlock_ += std::string("Content-Transfer-Encoding: base64") + Crlf;
+        dataBlock_ += "Content-Disposition: attachment; filename=\"" + name + "\"" + Crlf;
+        dataBlock_ += Crlf;
+
+        TNMUUProcessor processor;
+        processor.Method = EncodeType;
+        std::string encoded;
+        std::unique_ptr<InputFile> file;
+        try {
+            file = std::make_unique<InputFile>(entry);
+        } catch (const Error&) {
+            if (OnAttachmentNotFound)
+                OnAttachmentNotFound(entry);
+            throw;
+        }
+        if (OnEncodeStart)
+            OnEncodeStart(entry);
+        std::istringstream input(ReadWholeFile(*file));
+        processor.InputStream = &input;
+        processor.OutputStream = &encoded;
+        processor.Encode();
+        if (OnEncodeEnd)
+            OnEncodeEnd(entry);
+        dataBlock_ += encoded;
+    }
+    dataBlock_ += "--" + boundary_ + "--" + Crlf;
+}
+
+std::string TNMSMTP::HeaderBlock() const
+{
+    std::string block;
+    for (const std::string& line : FinalHeader.Lines)
+        block += line + Crlf;
+    return block + Crlf;
+}
+
+void TNMSMTP::ReadContinuation()
+{
+    while (smtp::IsContinuation(ReplyText)) {
+        ReplyText = ReadLn();
+        Status(1, ReplyText);
+    }
+}
+
+std::string TNMSMTP::Command(const std::string& command)
+{
+    Transaction(command);
+    // Several reply lines are read as one reply, so that no line is taken
+    // for the answer to the next command.
+    ReadContinuation();
+    return ReplyText;
+}
+
+void TNMSMTP::Connect()
+{
+    if (smtp::HasLineBreak(UserID))
+        throw Error("The SMTP account must not contain a line break.");
+    const bool wasBusy = busy_;
+    busy_ = true;
+    bool greeted = false;
+    try {
+        TPowersock::Connect();
+        try {
+            ReplyText = ReadLn();
+            Status(1, ReplyText);
+            ReplyCode = smtp::ParseReplyCode(ReplyText);
+            const int16_t greeting = ReplyCode;
+            ReadContinuation();
+            if (greeting > 399)
+                throw Error(ReplyText);
+            bool repeated = false;
+            for (;;) {
+                Command("HELO " + UserID);
+                if (ReplyCode < 300)
+                    break;
+                if (repeated || !OnAuthenticationFailed)
+                    throw Error("Authentication failed");
+                bool handled = false;
+                OnAuthenticationFailed(handled);
+                if (!handled)
+                    throw Error("Authentication failed");
+                if (smtp::HasLineBreak(UserID))
+                    throw Error("The SMTP account must not contain a line break.");
+                repeated = true;
+            }
+            greeted = true;
+        } catch (...) {
+            // The greeting's error is the one to report, not QUIT's.
+            try {
+                Disconnect();
+            } catch (...) {
+            }
+            throw;
+        }
+    } catch (...) {
+        if (!wasBusy)
+            busy_ = false;
+        throw;
+    }
+    if (!wasBusy)
+        busy_ = false;
+    if (greeted && OnConnect)
+        OnConnect();
+}
+
+void TNMSMTP::CheckAddresses() const
+{
+    auto check = [](const std::string& entry) {
+        if (smtp::HasLineBreak(entry))
+            throw Error("The address \"" + mime::OneLine(entry) + "\" contains a line break and cannot be sent.");
+    };
+    check(PostMessage.FromAddress);
+    for (const auto* list : {&PostMessage.ToAddress, &PostMessage.ToCarbonCopy, &PostMessage.ToBlindCarbonCopy})
+        for (const std::string& entry : *list)
+            check(entry);
+}
+
+void TNMSMTP::SendMail()
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    bool accepted = false;
+    try {
+        BuildMessage();
+        // What travels: the data block with leading full stops doubled.
+        const std::string transmitted = smtp::DotStuffed(dataBlock_);
+        BytesTotal = int32_t(std::min<size_t>(transmitted.size(), INT32_MAX));
+        BytesSent = 0;
+        CheckConnected();
+        const TPostMessage& m = PostMessage;
+        if (m.FromAddress.empty() ||
+            (m.ToAddress.empty() && m.ToCarbonCopy.empty() && m.ToBlindCarbonCopy.empty())) {
+            if (OnHeaderIncomplete) {
+                bool handled = false;
+                OnHeaderIncomplete(handled, 1);
+            }
+            throw Error("Incomplete Header");
+        }
+        CheckAddresses();
+        if (OnSendStart)
+            OnSendStart();
+        if (Command("RSET"); ReplyCode > 399)
+            throw Error(ReplyText);
+        if (Command("MAIL FROM:<" + m.FromAddress + ">"); ReplyCode > 399)
+            throw Error(ReplyText);
+        for (const auto* list : {&m.ToAddress, &m.ToCarbonCopy, &m.ToBlindCarbonCopy}) {
+            // The handler may show a box that pumps events: walk a copy.
+            const std::vector<std::string> entries = *list;
+            for (const std::string& entry : entries) {
+                const std::string address = smtp::ExtractAddress(entry);
+                if (address.empty())
+                    continue;
+                Command("RCPT TO:<" + address + ">");
+                if (ReplyCode > 300 && OnRecipientNotFound)
+                    OnRecipientNotFound(entry);
+            }
+        }
+        if (Command("DATA"); ReplyCode > 399)
+            throw Error(ReplyText);
+        Write(HeaderBlock());
+        SendStream(transmitted);
+        if (Command("."); ReplyCode > 399) {
+            if (OnFailure)
+                OnFailure();
+            throw Error(ReplyText);
+        }
+        if (ClearParams) {
+            PostMessage.ToAddress.clear();
+            PostMessage.ToCarbonCopy.clear();
+            PostMessage.ToBlindCarbonCopy.clear();
+            PostMessage.Attachments.clear();
+        }
+        accepted = true;
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+    busy_ = false;
+    if (accepted && OnSuccess)
+        OnSuccess();
+}
+
+void TNMSMTP::Disconnect()
+{
+    canceled_ = false;
+    std::exception_ptr quitError;
+    try {
+        Transaction("QUIT");
+    } catch (...) {
+        quitError = std::current_exception();
+    }
+    TPowersock::Disconnect();
+    if (quitError)
+        std::rethrow_exception(quitError);
+    if (ReplyCode > 339)
+        throw Error(ReplyText);
+}
+
+void TNMSMTP::Abort()
+{
+    if (!Connected() || canceled_)
+        return;
+    if (busy_) {
+        Cancel();
+    } else {
+        CloseSocket();
+        receiveBuffer_.clear();
+    }
+}
+
+} // namespace morvaine

@@ -1,0 +1,65 @@
+#pragma once
+#include "mail/NMUUE.h"
+#include "mail/Psock.h"
+#include "mail/TExStringList.h"
+#include "mail/TPostMessage.h"
+
+#include <functional>
+#include <string>
+
+namespace morvaine {
+
+// Delivers one composed message to an SMTP server: HELO, then per send RSET,
+// MAIL FROM, RCPT per recipient, DATA, the message and ".". Plain SMTP with
+// MIME content; no authentication, no extended greeting, no encryption.
+class TNMSMTP : public TPowersock {
+public:
+    TNMSMTP();
+    ~TNMSMTP() override;
+
+    std::string UserID; // the argument of HELO
+    TPostMessage PostMessage;
+    TExStringList FinalHeader; // header lines of the last composed message
+    UUMethods EncodeType = uuMime;
+    bool ClearParams = true; // after a successful send, clear recipients and attachments
+
+    std::function<void(bool& handled)> OnAuthenticationFailed;
+    std::function<void(bool& handled, int hiType)> OnHeaderIncomplete;
+    std::function<void()> OnSendStart;
+    std::function<void(const std::string& filename)> OnEncodeStart;
+    std::function<void(const std::string& filename)> OnEncodeEnd;
+    std::function<void(const std::string& filename)> OnAttachmentNotFound;
+    std::function<void(const std::string& recipient)> OnRecipientNotFound;
+    std::function<void()> OnFailure;
+    std::function<void()> OnSuccess;
+    // Fired after the greeting, not at TCP level (hides the socket's event).
+    std::function<void()> OnConnect;
+
+    void Connect() override;
+    void SendMail();
+    void Disconnect() override;
+    void Abort() override;
+
+    // Header lines, boundary and data block from PostMessage.
+    void BuildMessage();
+    bool Busy() const { return busy_; }
+    const std::string& Boundary() const { return boundary_; }
+    const std::string& DataBlock() const { return dataBlock_; }
+    // The header block as transmitted: every header line with CR LF, then
+    // the empty line.
+    std::string HeaderBlock() const;
+
+    // "====================54535" + hh:mm:ss + "====".
+    static std::string MakeBoundary();
+
+private:
+    bool busy_ = false;
+    std::string boundary_;
+    std::string dataBlock_;
+
+    void ReadContinuation();
+    std::string Command(const std::string& command);
+    void CheckAddresses() const;
+};
+
+} // namespace morvaine

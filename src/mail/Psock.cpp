@@ -1,0 +1,569 @@
+#include "mail/Psock.h"
+
+#include "mail/SmtpText.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHostInfo>
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace morvaine {
+
+namespace {
+
+// Live socket objects in the process.
+int liveSockets = 0;
+
+const QEvent::Type WriteMoreEvent = QEvent::Type(QEvent::User + 103);
+const QEvent::Type ReadMoreEvent = QEvent::Type(QEvent::User + 104);
+
+bool WouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == EINPROGRESS;
+}
+
+} // namespace
+
+// Receives what the object posts to itself and is the context of the lookup,
+// so that nothing reaches a destroyed socket object.
+class TPowersock::SocketWindow : public QObject {
+public:
+    explicit SocketWindow(TPowersock& owner) : owner_(owner) {}
+
+    bool event(QEvent* e) override
+    {
+        // Errors inside the notification handling are swallowed.
+        try {
+            if (e->type() == WriteMoreEvent) {
+                owner_.WriteHandling();
+                return true;
+            }
+            if (e->type() == ReadMoreEvent) {
+                owner_.ReadHandling();
+                return true;
+            }
+        } catch (...) {
+            return true;
+        }
+        return QObject::event(e);
+    }
+
+private:
+    TPowersock& owner_;
+};
+
+TPowersock::TPowersock() : window_(std::make_unique<SocketWindow>(*this))
+{
+    timer_.SetEnabled(false);
+    timer_.SetOnTimer([this] { TimeOutHandler(); });
+    Status(8, "Create");
+    Status(8, "Initializing Winsock");
+    ++liveSockets;
+    try {
+        CreateSocket(true);
+    } catch (const Error&) {
+        --liveSockets;
+        throw ESockError("Initializaton of windows sockets failed");
+    }
+    WinsockInfo = {"Version= 1.1",
+                   "High Version= 2.2",
+                   "Description= POSIX sockets",
+                   "System= Running",
+                   "Max Sockets= " + std::to_string(sysconf(_SC_OPEN_MAX)),
+                   "Max Udp pack size= 65507",
+                   "Vendor Information= "};
+}
+
+TPowersock::~TPowersock()
+{
+    Abort();
+    Status(8, "Destroy");
+    // No pass of the event loop here: whatever owns this object is being
+    // torn down around it.
+    canceled_ = true;
+    timer_.SetEnabled(false);
+    destroying_ = true;
+    try {
+        CloseSocket();
+    } catch (...) {
+    }
+    --liveSockets;
+}
+
+void TPowersock::CreateSocket(bool linger)
+{
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd_ < 0)
+        CheckError();
+    if (linger) {
+        // Closing resets the connection at once.
+        const struct linger l = {1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+    }
+    readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, window_.get(), [this] {
+        try {
+            ReadHandling();
+        } catch (...) {
+        }
+    });
+    QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, window_.get(), [this] {
+        try {
+            if (connecting_) {
+                ConnectDone();
+            } else if (!ioActive_) {
+                // Writability is a level: listen again only after a send would block.
+                writeNotifier_->setEnabled(false);
+                WriteHandling();
+            }
+        } catch (...) {
+        }
+    });
+}
+
+void TPowersock::Status(int level, const std::string& text)
+{
+    if (ReportLevel < level)
+        return;
+    StatusText = text;
+    if (OnStatus)
+        OnStatus(text);
+}
+
+template <class Stop> void TPowersock::WaitUntil(Stop stop)
+{
+    do {
+        ::usleep(2000);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } while (!stop());
+}
+
+void TPowersock::TimerOn()
+{
+    Status(8, "Timer On");
+    timedOut_ = false;
+    timer_.SetInterval(TimeOut > 0 ? uint32_t(TimeOut) : 0);
+    timer_.SetEnabled(true);
+}
+
+void TPowersock::TimerOff()
+{
+    Status(8, "Timer Off");
+    timer_.SetEnabled(false);
+}
+
+void TPowersock::TimeOutHandler()
+{
+    TimerOff();
+    timedOut_ = true;
+    Abort();
+    Status(8, "Timer Triggered");
+}
+
+void TPowersock::ResolveHost()
+{
+    Status(8, "Resolve Host");
+    in_addr literal{};
+    if (::inet_pton(AF_INET, Host.c_str(), &literal) == 1) {
+        remoteIP_ = ntohl(literal.s_addr);
+        return;
+    }
+    remoteIP_ = 0;
+    TimerOn();
+    lookupDone_ = false;
+    lastOK_ = true;
+    lookupIP_ = 0;
+    const int generation = ++lookupGeneration_;
+    lookupId_ = QHostInfo::lookupHost(QString::fromStdString(Host), window_.get(), [this, generation](const QHostInfo& info) {
+        // An answer to a lookup given up on is no answer to this one.
+        if (generation != lookupGeneration_)
+            return;
+        uint32_t found = 0;
+        lookupDone_ = true;
+        lookupId_ = -1;
+        // IPv4 only, as the remote address has no room for more.
+        for (const QHostAddress& a : info.addresses()) {
+            bool ok = false;
+            const quint32 v4 = a.toIPv4Address(&ok);
+            if (ok && v4 != 0) {
+                found = v4;
+                break;
+            }
+        }
+        lastOK_ = info.error() == QHostInfo::NoError && found != 0;
+        lookupIP_ = found;
+    });
+    WaitUntil([this] { return lookupDone_ || timedOut_ || canceled_; });
+    TimerOff();
+    if (!lookupDone_) {
+        ++lookupGeneration_;
+        if (lookupId_ >= 0)
+            QHostInfo::abortHostLookup(lookupId_);
+        lookupId_ = -1;
+    }
+    if (timedOut_)
+        throw ESockError("Host Lookup Timed Out");
+    if (canceled_)
+        throw ESockError("Host Lookup Canceled");
+    if (!lastOK_)
+        throw ESockError("Host Lookup Failed");
+    remoteIP_ = lookupIP_;
+    if (OnHostResolved)
+        OnHostResolved();
+}
+
+void TPowersock::Connect()
+{
+    canceled_ = false;
+    if (connected_)
+        throw ESockError("Already connected");
+    for (int attempt = 0;; ++attempt) {
+        try {
+            ResolveHost();
+        } catch (const ESockError& e) {
+            const std::string what = e.what();
+            if (what == "Host Lookup Timed Out" || what == "Host Lookup Canceled")
+                throw;
+            remoteIP_ = 0;
+        }
+        if (remoteIP_ != 0)
+            break;
+        if (attempt == 1 || !OnInvalidHost)
+            throw ESockError("Null Remote Address");
+        bool handled = false;
+        OnInvalidHost(handled);
+        if (!handled)
+            throw ESockError("Null Remote Address");
+    }
+    Status(8, "Connecting");
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(uint16_t(Port));
+    addr.sin_addr.s_addr = htonl(remoteIP_);
+    lookupDone_ = false;
+    lastOK_ = true;
+    peerClosed_ = false;
+    connecting_ = true;
+    if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 && !WouldBlock(errno)) {
+        // Refused at once (loopback does that): the outcome is already known.
+        LastError = errno;
+        lastOK_ = false;
+        connecting_ = false;
+    } else {
+        writeNotifier_->setEnabled(true);
+    }
+    TimerOn();
+    WaitUntil([this] { return connected_ || timedOut_ || canceled_ || !lastOK_; });
+    TimerOff();
+    if (!timedOut_ && !canceled_ && lastOK_)
+        return;
+    connecting_ = false;
+    writeNotifier_->setEnabled(false);
+    if (OnConnectionFailed)
+        OnConnectionFailed();
+    if (timedOut_)
+        throw ESockError("Connection Timed Out");
+    if (canceled_)
+        throw ESockError("Connection Canceled");
+    throw ESockError("Connection Failed");
+}
+
+void TPowersock::ConnectDone()
+{
+    int error = 0;
+    socklen_t len = sizeof error;
+    if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+        error = errno;
+    connecting_ = false;
+    writeNotifier_->setEnabled(false);
+    lastOK_ = error == 0;
+    if (!lastOK_) {
+        LastError = error;
+        return;
+    }
+    connected_ = true;
+    readNotifier_->setEnabled(true);
+    if (OnConnect)
+        OnConnect();
+    if (!sendBuffer_.empty())
+        PostWriteMore();
+}
+
+void TPowersock::PeerClosed()
+{
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    if (!connected_)
+        return;
+    connected_ = false;
+    peerClosed_ = true;
+    if (OnDisconnect)
+        OnDisconnect();
+}
+
+void TPowersock::PostWriteMore()
+{
+    QCoreApplication::postEvent(window_.get(), new QEvent(WriteMoreEvent));
+}
+
+void TPowersock::PostReadMore()
+{
+    QCoreApplication::postEvent(window_.get(), new QEvent(ReadMoreEvent));
+}
+
+void TPowersock::ReadHandling()
+{
+    if (canceled_) {
+        readNotifier_->setEnabled(false);
+        if (OnAfterCancelRead)
+            OnAfterCancelRead();
+        return;
+    }
+    if (ioActive_ || fd_ < 0)
+        return;
+    ioActive_ = true;
+    Status(8, "ReadToStream");
+    char block[BlockSize];
+    const ssize_t got = ::recv(fd_, block, BlockSize, 0);
+    ioActive_ = false;
+    if (got > 0) {
+        receiveBuffer_.append(block, size_t(got));
+        if (reporting_)
+            BytesRecvd += int32_t(got);
+        if (size_t(got) == BlockSize)
+            PostReadMore();
+    } else if (got == 0) {
+        PeerClosed();
+    } else if (!WouldBlock(errno)) {
+        // A reset connection is a closed one; a level-triggered notifier
+        // would otherwise call again for ever.
+        LastError = errno;
+        PeerClosed();
+    }
+}
+
+void TPowersock::WriteHandling()
+{
+    if (ioActive_ || fd_ < 0)
+        return;
+    ioActive_ = true;
+    Status(8, "WriteFromStream");
+    if (!sendBuffer_.empty() && !canceled_) {
+        const size_t n = std::min(sendBuffer_.size(), BlockSize);
+        const ssize_t sent = ::send(fd_, sendBuffer_.data(), n, MSG_NOSIGNAL);
+        if (sent < 0) {
+            LastError = errno;
+            ioActive_ = false;
+            if (WouldBlock(errno) && connected_) {
+                // Kept for the socket's next sign that it takes more.
+                writeNotifier_->setEnabled(true);
+            } else {
+                PeerClosed();
+            }
+            return;
+        }
+        if (size_t(sent) == sendBuffer_.size()) {
+            sendBuffer_.clear();
+            sendComplete_ = true;
+        } else {
+            sendBuffer_.erase(0, size_t(sent));
+            PostWriteMore();
+        }
+        BytesSent += int32_t(sent);
+        if (reporting_ && OnPacketSent) {
+            try {
+                OnPacketSent();
+            } catch (...) {
+                ioActive_ = false;
+                throw;
+            }
+        }
+    }
+    ioActive_ = false;
+}
+
+void TPowersock::WaitSent()
+{
+    // Nothing to send is sent at once.
+    if (sendBuffer_.empty())
+        sendComplete_ = true;
+    WaitUntil([this] { return sendComplete_ || canceled_ || !connected_; });
+    if (!sendComplete_ && !canceled_)
+        throw ESockError(peerClosed_ ? "Connection closed by server" : "Not Connected");
+}
+
+void TPowersock::Writeln(const std::string& text)
+{
+    if (canceled_)
+        return;
+    Status(8, "Writeln");
+    sendBuffer_ += text;
+    sendBuffer_ += "\r\n";
+    sendComplete_ = false;
+    PostWriteMore();
+    WaitSent();
+}
+
+void TPowersock::Write(const std::string& text)
+{
+    Status(8, "Write");
+    // The staging buffer holds at most StagingSize characters and ends at
+    // its first zero byte.
+    std::string staging = text.substr(0, std::min(text.size(), StagingSize));
+    SendBuffer(staging.c_str(), 0);
+}
+
+void TPowersock::SendBuffer(const char* bytes, size_t length)
+{
+    if (canceled_)
+        return;
+    Status(4, "Sending Buffer");
+    if (length == 0)
+        length = std::strlen(bytes);
+    sendBuffer_.append(bytes, length);
+    sendComplete_ = false;
+    PostWriteMore();
+    WaitSent();
+}
+
+void TPowersock::SendStream(std::string_view stream)
+{
+    reporting_ = true;
+    Status(8, "SendStream");
+    try {
+        if (!canceled_) {
+            Status(8, "SendFile");
+            BytesSent = 0;
+            BytesTotal = int32_t(std::min<size_t>(stream.size(), INT32_MAX));
+            sendBuffer_.append(stream);
+            sendComplete_ = false;
+            PostWriteMore();
+            WaitSent();
+        }
+    } catch (...) {
+        reporting_ = false;
+        throw;
+    }
+    reporting_ = false;
+    if (canceled_) {
+        canceled_ = false;
+        throw EAbortError("Socket send aborted");
+    }
+}
+
+std::string TPowersock::ReadLn()
+{
+    Status(8, "ReadLn");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadLnTimeOut);
+    bool late = false;
+    WaitUntil([&] {
+        late = std::chrono::steady_clock::now() >= deadline;
+        return receiveBuffer_.find('\n') != std::string::npos || canceled_ || !connected_ || late ||
+               receiveBuffer_.size() > MaxLineLength;
+    });
+    if (canceled_)
+        throw EAbortError("Socket readln aborted");
+    if (std::optional<std::string> line = smtp::TakeLine(receiveBuffer_))
+        return *line;
+    if (receiveBuffer_.size() > MaxLineLength) {
+        receiveBuffer_.clear();
+        throw ESockError("Reply line too long");
+    }
+    if (!connected_)
+        throw ESockError(peerClosed_ ? "Connection closed by server" : "Not Connected");
+    throw ESockError("Socket readln timed out");
+}
+
+std::string TPowersock::Transaction(const std::string& command)
+{
+    Status(8, "Transaction");
+    ReplyCode = 0;
+    Writeln(command);
+    ReplyText = ReadLn();
+    if (!ReplyText.empty()) {
+        Status(1, ReplyText);
+        ReplyCode = smtp::ParseReplyCode(ReplyText);
+    }
+    return ReplyText;
+}
+
+void TPowersock::Cancel()
+{
+    Status(8, "Canceling");
+    canceled_ = true;
+    ::usleep(2000);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TPowersock::CheckConnected()
+{
+    if (connected_)
+        return;
+    if (OnConnectionRequired) {
+        bool handled = false;
+        OnConnectionRequired(handled);
+        if (handled && connected_)
+            return;
+    }
+    throw Error("Not Connected");
+}
+
+void TPowersock::Disconnect()
+{
+    Status(8, "Disconnecting");
+    CloseSocket();
+}
+
+void TPowersock::CloseSocket()
+{
+    Status(4, "Request Close Socket");
+    connected_ = false;
+    connecting_ = false;
+    if (fd_ < 0)
+        return;
+    // This may run inside one of the notifiers' own signals (a read after a
+    // cancel): let the event loop delete them once that has returned.
+    for (auto* n : {&readNotifier_, &writeNotifier_}) {
+        (*n)->setEnabled(false);
+        if (destroying_)
+            n->reset();
+        else
+            n->release()->deleteLater();
+    }
+    const int result = ::close(fd_);
+    fd_ = -1;
+    sendBuffer_.clear();
+    if (result != 0)
+        CheckError();
+    if (OnDisconnect && !destroying_)
+        OnDisconnect();
+    if (!destroying_)
+        CreateSocket(false);
+}
+
+void TPowersock::CheckError()
+{
+    const int code = errno;
+    Status(16, "Checking Error In Error Manager");
+    LastError = code;
+    if (WouldBlock(code))
+        return;
+    const std::string text = "Unknown Error No. " + std::to_string(code);
+    Status(8, "Looking Up Error Message" + text);
+    throw ESockError(text);
+}
+
+} // namespace morvaine

@@ -1,0 +1,378 @@
+#include "app/AppGlobals.h"
+#include "app/TMainForm.h"
+#include "dialogs/TSendMailDlg.h"
+#include "dialogs/TSendStatBox.h"
+#include "mail/Dudodade.h"
+#include "mail/MailPicture.h"
+#include "mail/ScriptedPeer.h"
+#include "mail/SendMailRules.h"
+#include "platform/ErrorDisplay.h"
+#include "widgets/TPictureButton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+
+using namespace morvaine;
+using P = morvaine::test::ScriptedPeer;
+using morvaine::test::Script;
+
+namespace {
+
+// Answers every modal window that opens while a call runs: message boxes
+// are noted and confirmed, anything else goes to `other`.
+class ModalWatcher : public QObject {
+public:
+    QStringList Messages;
+    std::function<void(QWidget*)> Other;
+
+    ModalWatcher()
+    {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w == last_)
+                return;
+            last_ = w;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                Messages << box->text();
+                box->accept();
+            } else if (Other) {
+                Other(w);
+            } else if (auto* d = qobject_cast<QDialog*>(w)) {
+                Messages << QString("unexpected ") + w->metaObject()->className();
+                d->reject();
+            }
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    QPointer<QWidget> last_;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+class SendMailDlgTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QStringList errors;
+    ErrorHandler previous;
+
+    void SetSettings(const std::string& server, int port)
+    {
+        Dudodade::MailServerUserId = "ann";
+        Dudodade::MailServerName = server;
+        Dudodade::MailServerPort = port;
+        Dudodade::MailUserName = "Ann Smith";
+        Dudodade::MailUserAddr = "ann@example.org";
+    }
+
+private slots:
+    void init()
+    {
+        // No mail client settings on this machine.
+        qputenv("MORVAINE_REGISTRY", QFile::encodeName(dir.filePath("none.reg")));
+        errors.clear();
+        previous = SetErrorHandler([this](const std::string& m) { errors << QString::fromStdString(m); });
+    }
+    void cleanup() { SetErrorHandler(previous); }
+
+    void formLooksAsSpecified()
+    {
+        TSendMailDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QString("Send"));
+        QCOMPARE(dlg.size(), QSize(514, 390));
+        QVERIFY(dlg.AddrBtn->isChecked());
+        QCOMPARE(dlg.PageControl1->currentWidget(), dlg.AddrSheet);
+        QCOMPARE(dlg.BodyMemo->toPlainText(), QString());
+        QCOMPARE(sendmail::LinesOf(dlg.BodyMemo->toPlainText().toStdString()), std::vector<std::string>{""});
+
+        TSendStatBox box;
+        QCOMPARE(box.windowTitle(), QString("Sending Displayt"));
+        QCOMPARE(box.size(), QSize(362, 60));
+        QVERIFY(!(box.windowFlags() & Qt::WindowCloseButtonHint));
+        box.show();
+        box.close();
+        QVERIFY(box.isVisible());
+        QCOMPARE(box.NMSMTP1->Port, 25);
+        QCOMPARE(box.NMSMTP1->ReportLevel, 0);
+    }
+
+    void hostSetupFromSettingsAndBackOnClose()
+    {
+        SetSettings("mail.example.org", 587);
+        {
+            TSendMailDlg dlg;
+            QCOMPARE(dlg.ServerUserIDEdit->text(), QString("ann"));
+            QCOMPARE(dlg.ServerNameEdit->text(), QString("mail.example.org"));
+            QCOMPARE(dlg.ServerPortEdit->text(), QString("587"));
+            QCOMPARE(dlg.UserNameEdit->text(), QString("Ann Smith"));
+            QCOMPARE(dlg.UserAddrEdit->text(), QString("ann@example.org"));
+            dlg.ServerNameEdit->setText("other.example.org");
+            dlg.ServerPortEdit->setText("  2525abc");
+            dlg.UserNameEdit->setText("Ann");
+            // A frame close stores nothing.
+            dlg.reject();
+            QCOMPARE(Dudodade::MailServerName, std::string("mail.example.org"));
+            QTest::mouseClick(dlg.CloseBtn, Qt::LeftButton);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        }
+        QCOMPARE(Dudodade::MailServerName, std::string("other.example.org"));
+        QCOMPARE(Dudodade::MailServerPort, 2525);
+        QCOMPARE(Dudodade::MailUserName, std::string("Ann"));
+    }
+
+    void leadingIntegers()
+    {
+        const std::pair<const char*, int> cases[] = {{"25", 25},     {"  587x", 587}, {"", 0},    {"abc", 0},
+                                                     {"-12", -12},   {"+7", 7},       {"9 9", 9}, {"99999999999", INT32_MAX}};
+        for (const auto& [text, value] : cases)
+            QCOMPARE(sendmail::LeadingInteger(text), value);
+    }
+
+    void resetReplacesTheTyping()
+    {
+        SetSettings("stored.example.org", 25);
+        TSendMailDlg dlg;
+        dlg.ServerNameEdit->setText("typed.example.org");
+        dlg.UserAddrEdit->setText("typed@example.org");
+        QTest::mouseClick(dlg.ResetServerBtn, Qt::LeftButton);
+        QCOMPARE(dlg.ServerNameEdit->text(), QString("stored.example.org"));
+        QCOMPARE(dlg.UserAddrEdit->text(), QString("ann@example.org"));
+        QVERIFY(errors.isEmpty());
+    }
+
+    void pagesAndAttachments()
+    {
+        TSendMailDlg dlg;
+        QTest::mouseClick(dlg.SMTPBtn, Qt::LeftButton);
+        QCOMPARE(dlg.PageControl1->currentWidget(), dlg.SMTPSheet);
+        QTest::mouseClick(dlg.AttachmentsBtn, Qt::LeftButton);
+        QCOMPARE(dlg.PageControl1->currentWidget(), dlg.AttachmentsSheet);
+        QVERIFY(!dlg.AddrBtn->isChecked());
+
+        QStringList offered = {"/a/one.jpg", "", "/a/one.jpg"};
+        dlg.OpenDialog1 = [&] { return offered.takeFirst(); };
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(dlg.AddBtn, Qt::LeftButton);
+        QCOMPARE(dlg.AttachmentsList->count(), 2);
+        // Nothing selected: Delete does nothing.
+        dlg.AttachmentsList->clearSelection();
+        dlg.AttachmentsList->setCurrentRow(-1);
+        QTest::mouseClick(dlg.RemoveBtn, Qt::LeftButton);
+        QCOMPARE(dlg.AttachmentsList->count(), 2);
+        dlg.AttachmentsList->setCurrentRow(1);
+        QTest::mouseClick(dlg.RemoveBtn, Qt::LeftButton);
+        QCOMPARE(dlg.AttachmentsList->count(), 1);
+    }
+
+    void sendShowsEveryStage()
+    {
+        test::EnsureCoreApp();
+        const std::string picture = dir.filePath("Picture.jpg").toStdString();
+        std::ofstream(picture, std::ios::binary) << std::string(30000, 'j');
+        const std::string ok = "250 OK\r\n";
+        P peer(Script({{P::Send("220 hi\r\n")}, P::Answer(ok), P::Answer(ok), P::Answer(ok), P::Answer(ok),
+                       P::Answer("354 go\r\n"), {P::ReadData(), P::Send(ok)}}));
+        SetSettings("127.0.0.1", peer.Port());
+        TSendMailDlg dlg;
+        dlg.ServerPortEdit->setText(QString::number(peer.Port()) + "x");
+        dlg.AttachmentsList->addItem(QString::fromStdString(picture));
+        dlg.SubjetEdit->setText("Picture.jpg");
+        dlg.ToAddressEdit->setText("bob@example.org");
+        dlg.BodyMemo->setPlainText("Hello\nBob");
+        dlg.show();
+        QStringList shown;
+        QString first;
+        bool dialogDisabled = false;
+        int progressMax = -1, progress = -1;
+        dlg.OnStatBoxCreated = [&](TSendStatBox& box) {
+            first = box.StatusLabel->text();
+            dialogDisabled = !dlg.isEnabled();
+            connect(&box, &TSendStatBox::StatusShown, &box, [&](const QString& t) { shown << t; });
+            connect(box.ProgressBar1, &QProgressBar::valueChanged, &box, [&, bar = box.ProgressBar1](int v) {
+                progress = v;
+                progressMax = bar->maximum();
+            });
+        };
+        ModalWatcher watcher;
+        QTest::mouseClick(dlg.SendBtn, Qt::LeftButton);
+        QCOMPARE(first, QString("Connecting...."));
+        QVERIFY(dialogDisabled);
+        const QString p = QString::fromStdString(picture);
+        QCOMPARE(shown, (QStringList{"Connected", "Encoding... " + p, p + "Coding Completed", "Sending Message...",
+                                     "Your message has been tranfered."}));
+        QVERIFY(progressMax > 40000);
+        QCOMPARE(progress, progressMax);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(watcher.Messages.isEmpty());
+        QVERIFY(dlg.isEnabled());
+        QCOMPARE(dlg.ToAddressEdit->text(), QString("bob@example.org"));
+        QCOMPARE(dlg.AttachmentsList->count(), 1);
+        const std::string got = peer.Finish();
+        QVERIFY(got.rfind("HELO ann\r\nRSET\r\nMAIL FROM:<ann@example.org>\r\nRCPT TO:<bob@example.org>\r\nDATA\r\n"
+                          "From: Ann Smith<ann@example.org>\r\nTo: bob@example.org\r\nCC: \r\nSubject: Picture.jpg\r\n",
+                          0) == 0);
+        QVERIFY(got.find("Hello\r\nBob\r\n--") != std::string::npos);
+        QVERIFY(got.find("QUIT") == std::string::npos);
+        // The settings are not touched by sending.
+        QCOMPARE(Dudodade::MailServerPort, peer.Port());
+    }
+
+    void emptySenderEndsWithIncompleteHeader()
+    {
+        test::EnsureCoreApp();
+        P peer(Script({{P::Send("220 hi\r\n")}, P::Answer("250 OK\r\n")}));
+        SetSettings("127.0.0.1", peer.Port());
+        TSendMailDlg dlg;
+        dlg.UserAddrEdit->clear();
+        dlg.ToAddressEdit->setText("bob@example.org");
+        ModalWatcher watcher;
+        dlg.SendBtnClick();
+        QCOMPARE(errors, QStringList{"Incomplete Header"});
+        QVERIFY(dlg.isEnabled());
+        QCOMPARE(peer.Finish(), std::string("HELO ann\r\n"));
+    }
+
+    void refusedRecipientAndRefusedMessageAreShown()
+    {
+        test::EnsureCoreApp();
+        const std::string ok = "250 OK\r\n";
+        P peer(Script({{P::Send("220 hi\r\n")}, P::Answer(ok), P::Answer(ok), P::Answer(ok), P::Answer(ok),
+                       P::Answer("550 no such user\r\n"), P::Answer("354 go\r\n"),
+                       {P::ReadData(), P::Send("554 Message refused\r\n")}}));
+        SetSettings("127.0.0.1", peer.Port());
+        TSendMailDlg dlg;
+        dlg.ToAddressEdit->setText("bob@example.org");
+        dlg.CCEdit->setText("Nobody <nobody@example.org>");
+        ModalWatcher watcher;
+        dlg.SendBtnClick();
+        QCOMPARE(watcher.Messages,
+                 (QStringList{"Nobody <nobody@example.org>Unknown Host", "Processing Failure"}));
+        QCOMPARE(errors, QStringList{"554 Message refused"});
+        peer.Finish();
+    }
+
+    void refusedConnectionAndMissingAttachment()
+    {
+        test::EnsureCoreApp();
+        int port;
+        {
+            P probe({});
+            port = probe.Port();
+        }
+        SetSettings("127.0.0.1", port);
+        {
+            TSendMailDlg dlg;
+            ModalWatcher watcher;
+            dlg.SendBtnClick();
+            QCOMPARE(watcher.Messages, QStringList{"Fail connection"});
+            QCOMPARE(errors, QStringList{"Connection Failed"});
+        }
+        errors.clear();
+        P peer(Script({{P::Send("220 hi\r\n")}, P::Answer("250 OK\r\n")}));
+        SetSettings("127.0.0.1", peer.Port());
+        TSendMailDlg dlg;
+        const QString missing = dir.filePath("gone.jpg");
+        dlg.AttachmentsList->addItem(missing);
+        dlg.ToAddressEdit->setText("bob@example.org");
+        ModalWatcher watcher;
+        dlg.SendBtnClick();
+        QCOMPARE(watcher.Messages, QStringList{missing + "Host Unfind"});
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].startsWith("Cannot open file") && errors[0].contains(missing), qPrintable(errors[0]));
+        QCOMPARE(peer.Finish(), std::string("HELO ann\r\n"));
+    }
+
+    void invalidHostAsksOnceForAnother()
+    {
+        test::EnsureCoreApp();
+        SetSettings("no-such-host.invalid", 25);
+        TSendMailDlg dlg;
+        ModalWatcher watcher;
+        QStringList asked;
+        watcher.Other = [&](QWidget* w) {
+            auto* input = qobject_cast<QDialog*>(w);
+            asked << w->windowTitle();
+            if (auto* edit = w->findChild<QLineEdit*>())
+                edit->setText("still-no-host.invalid");
+            input->accept();
+        };
+        dlg.SendBtnClick();
+        QCOMPARE(asked, QStringList{"Invalid Host"});
+        QCOMPARE(errors, QStringList{"Null Remote Address"});
+    }
+
+    void sendMailCommandAttachesTheCardAndRemovesIt()
+    {
+        const QString install = dir.filePath("install/");
+        QDir().mkpath(install);
+        const std::string previousInstall = InstallDir;
+        InstallDir = install.toStdString();
+        const std::string picture = InstallDir + "Picture.jpg";
+        std::string sent, expected;
+        {
+            // No template browser at start: only the send dialog may open.
+            TMainForm::QueueStartUpCommand = false;
+            TMainForm form;
+            QVERIFY(form.CmSendMail->isEnabled());
+            QVERIFY(form.SendMailBtn->isEnabled());
+            WriteMailPicture(form.ObjMgr, dir.filePath("expected.jpg").toStdString());
+            expected = ReadAll(dir.filePath("expected.jpg").toStdString());
+            QStringList attachments;
+            QString subject;
+            ModalWatcher watcher;
+            watcher.Other = [&](QWidget* w) {
+                auto* dlg = qobject_cast<TSendMailDlg*>(w);
+                if (!dlg) {
+                    attachments << QString("unexpected ") + w->metaObject()->className();
+                    if (auto* other = qobject_cast<QDialog*>(w))
+                        other->reject();
+                    return;
+                }
+                for (int i = 0; i < dlg->AttachmentsList->count(); ++i)
+                    attachments << dlg->AttachmentsList->item(i)->text();
+                subject = dlg->SubjetEdit->text();
+                sent = ReadAll(picture);
+                dlg->reject();
+            };
+            form.CmSendMail->trigger();
+            QCOMPARE(attachments, QStringList{QString::fromStdString(picture)});
+            QCOMPARE(subject, QString("Picture.jpg"));
+        }
+        InstallDir = previousInstall;
+        QVERIFY(!expected.empty());
+        QVERIFY(sent == expected);
+        QVERIFY(!QFile::exists(QString::fromStdString(picture)));
+        QVERIFY(errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(SendMailDlgTest)
+#include "SendMailDlgTest.moc"

@@ -1,0 +1,236 @@
+#include "tools/CardBuilder.h"
+
+#include "document/ObjManager.h"
+#include "mail/MailPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+extern char** environ;
+
+using namespace morvaine;
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Ran {
+    int code;
+    std::string out, err;
+};
+
+// Runs a program to its end with its output in files under dir.
+Ran Spawn(const std::vector<std::string>& args, const std::string& dir)
+{
+    const std::string outFile = dir + "/out.txt", errFile = dir + "/err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return {-1, "", "spawn failed"};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(outFile), ReadAll(errFile)};
+}
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool Accepts(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Debian's SMTP server on a free loopback port, writing what it receives
+// into a folder; killed with the object.
+class SmtpSink {
+public:
+    explicit SmtpSink(const std::string& folder) : folder_(folder), port_(FreePort())
+    {
+        const std::string script = std::string(MORVAINE_MAIL_SCRIPTS) + "/smtp_sink.py";
+        const std::string port = std::to_string(port_);
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), folder.c_str(), port.c_str(), nullptr};
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && !Accepts(port_) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~SmtpSink()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    int Port() const { return port_; }
+    bool Up() const { return pid_ > 0 && Accepts(port_); }
+    // The n-th message received, waiting a little for it.
+    std::string Message(int n) const
+    {
+        const std::string path = folder_ + "/" + std::to_string(n) + ".eml";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fs::exists(path) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return path;
+    }
+
+private:
+    std::string folder_;
+    int port_;
+    pid_t pid_ = -1;
+};
+
+class CardToolMail : public ::testing::Test {
+protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        // A folder of its own: other test runs may share this machine.
+        dir = ::testing::TempDir() + "/cardtool-mail-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+        fs::create_directories(dir + "/inbox");
+        BuildCard(json::parse(R"({"width":600,"height":400,"background":{"color":"#3366cc"},
+            "objects":[{"text":["Happy birthday"],"left":50,"top":50}]})"),
+                  dir, card);
+        ASSERT_TRUE(card.SaveToFile(dir + "/card.ziv"));
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Ran Mail(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), {MORVAINE_CARD_EXE, "mail", dir + "/card.ziv"});
+        return Spawn(args, dir);
+    }
+
+    ObjManager card;
+};
+
+} // namespace
+
+TEST_F(CardToolMail, RealServerReceivesTheCardAsAParsableMessage)
+{
+    SmtpSink sink(dir + "/inbox");
+    ASSERT_TRUE(sink.Up()) << "the SMTP server (python3-aiosmtpd) did not start";
+    const Ran r = Mail({"--server", "127.0.0.1:" + std::to_string(sink.Port()), "--from", "ann@example.org",
+                        "--name", "Ann Smith", "--to", "bob@example.org", "--to", "Carl <carl@example.org>",
+                        "--cc", "cc@example.org", "--bcc", "hidden@example.org", "--subject", "Birthday card",
+                        "--body", "Hello Bob,\n.\n.see you"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("Connected\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Coding Completed\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Your message has been tranfered.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Checking Host"), std::string::npos) << "a dotted address needs no lookup";
+
+    const std::string message = sink.Message(1);
+    ASSERT_TRUE(fs::exists(message));
+    const std::string attachment = dir + "/attachment.jpg";
+    const Ran check = Spawn({"/usr/bin/python3", std::string(MORVAINE_MAIL_SCRIPTS) + "/check_message.py", message,
+                             attachment},
+                            dir);
+    ASSERT_EQ(check.code, 0) << check.err;
+    const json m = json::parse(check.out);
+    EXPECT_EQ(m["from"], "Ann Smith <ann@example.org>");
+    EXPECT_EQ(m["to"], "bob@example.org, Carl <carl@example.org>");
+    EXPECT_EQ(m["cc"], "cc@example.org");
+    EXPECT_TRUE(m["bcc"].is_null());
+    EXPECT_EQ(m["subject"], "Birthday card");
+    EXPECT_EQ(m["content_type"], "multipart/mixed");
+    EXPECT_TRUE(m["defects"].empty()) << m.dump();
+    ASSERT_EQ(m["parts"].size(), 2u) << m.dump();
+    EXPECT_EQ(m["parts"][0]["type"], "text/plain");
+    EXPECT_EQ(m["parts"][0]["charset"], "us-ascii");
+    // The lone full stop and the leading one arrive as typed (the last line
+    // end belongs to the boundary).
+    EXPECT_EQ(m["parts"][0]["text"], "Hello Bob,\n.\n.see you");
+    EXPECT_EQ(m["parts"][1]["filename"], "Picture.jpg");
+
+    // The very bytes the Send E-Mail command writes for this card.
+    ObjManager saved;
+    ASSERT_TRUE(saved.LoadFromFile(dir + "/card.ziv"));
+    WriteMailPicture(saved, dir + "/expected.jpg");
+    const std::string expected = ReadAll(dir + "/expected.jpg");
+    ASSERT_GT(expected.size(), 100u);
+    const std::string got = ReadAll(attachment);
+    EXPECT_EQ(got.size(), expected.size());
+    EXPECT_TRUE(got == expected) << "the attachment is not the card's picture";
+
+    const json envelope = json::parse(ReadAll(dir + "/inbox/1.json"));
+    EXPECT_EQ(envelope["mail_from"], "ann@example.org");
+    EXPECT_EQ(envelope["helo"], "ann");
+    EXPECT_EQ(envelope["rcpt_tos"], json::parse(R"(["bob@example.org","carl@example.org","cc@example.org",
+                                                    "hidden@example.org"])"));
+    // No picture is left behind.
+    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
+        EXPECT_EQ(e.path().filename().string().rfind("morvaine-mail-", 0), std::string::npos) << e.path();
+}
+
+TEST_F(CardToolMail, FailuresAndUsage)
+{
+    const std::string closed = "127.0.0.1:" + std::to_string(FreePort());
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+    } cases[] = {
+        {{"--server", closed, "--from", "a@b", "--to", "c@d"}, 1, "Fail connection\nmorvaine-card: Connection Failed\n"},
+        {{"--server", "no-such-host.invalid", "--from", "a@b", "--to", "c@d"}, 1, "Null Remote Address\n"},
+        {{"--server", "127.0.0.1:99999", "--from", "a@b", "--to", "c@d"}, 2, "the port must be a number"},
+        {{"--from", "a@b", "--to", "c@d"}, 2, "--server is required"},
+        {{"--server", "h", "--to", "c@d"}, 2, "--from is required"},
+        {{"--server", "h", "--from", "a@b"}, 2, "at least one --to"},
+    };
+    for (const Case& c : cases) {
+        const Ran r = Mail(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[1] << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    const Ran help = Spawn({MORVAINE_CARD_EXE, "mail", "--help"}, dir);
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("Usage: morvaine-card mail CARD"), std::string::npos);
+}
