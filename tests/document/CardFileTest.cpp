@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <thread>
@@ -49,7 +50,8 @@ protected:
     std::string dir;
     void SetUp() override
     {
-        dir = ::testing::TempDir() + "/cardfile-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = ::testing::TempDir() + "/cardfile-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              "-" + std::to_string(getpid()); // two builds may test at once
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -69,7 +69,8 @@ class CardTool : public ::testing::Test {
 
     void SetUp() override
     {
-        dir = ::testing::TempDir() + "/cardtool-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir = ::testing::TempDir() + "/cardtool-" + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+              "-" + std::to_string(getpid()); // two builds may test at once
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
