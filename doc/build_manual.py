@@ -1,7 +1,8 @@
 """Turns doc/manual.md into Morvaine.html, with its pictures in a folder beside it.
 
-Usage: build_manual.py MANUAL.md IMAGES_DIR OUT_DIR
-Every picture the manual names must exist; they are copied to OUT_DIR/Morvaine-manual.
+Usage: build_manual.py MANUAL.md IMAGES_DIR SCREENSHOT_SCRIPT OUT_DIR
+Every picture the manual names must be one the screenshot script takes, and
+must exist; they are copied to OUT_DIR/Morvaine-manual.
 """
 import html
 import re
@@ -29,9 +30,13 @@ code { background: #f1eeea; padding: 0.05em 0.3em; border-radius: 3px; }
 
 
 def main():
-    source, images, out = Path(sys.argv[1]), Path(sys.argv[2]), Path(sys.argv[3])
+    source, images, script, out = (Path(a) for a in sys.argv[1:5])
     text = source.read_text(encoding="utf-8")
     named = re.findall(r"!\[[^\]]*\]\(images/([^)]+)\)", text)
+    taken = {name + ".png" for name in re.findall(r"^\s*shoot ([\w-]+) ", script.read_text(), re.M)}
+    untaken = [n for n in named if n not in taken]
+    if untaken:
+        sys.exit("manual: pictures that scripts/screenshots does not take: " + ", ".join(untaken))
     missing = [n for n in named if not (images / n).is_file()]
     if missing:
         sys.exit("manual: pictures not made by scripts/screenshots: " + ", ".join(missing))
