@@ -15,7 +15,7 @@ function(morvaine_module name)
 endfunction()
 
 function(morvaine_tests name)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;ENV" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT srcs)
     return()
@@ -25,6 +25,6 @@ function(morvaine_tests name)
   target_link_libraries(morvaine-${name}-tests PRIVATE morvaine-${name} ${M_DEPS} GTest::gtest_main)
   gtest_discover_tests(morvaine-${name}-tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "MORVAINE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data"
+    PROPERTIES ENVIRONMENT "MORVAINE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;${M_ENV}"
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -56,15 +56,15 @@ protected:
 TEST_F(TwainLinkTest, ApplicationIdentityNamesTheProgram)
 {
     const TW_IDENTITY& id = link->AppIdentity();
-    EXPECT_EQ(id.Id, 0u);
-    EXPECT_EQ(id.Version.MajorNum, 1);
-    EXPECT_EQ(id.Version.MinorNum, 0);
-    EXPECT_EQ(id.Version.Language, 13);
-    EXPECT_EQ(id.Version.Country, 1);
+    EXPECT_EQ(+id.Id, 0u);
+    EXPECT_EQ(+id.Version.MajorNum, 1);
+    EXPECT_EQ(+id.Version.MinorNum, 0);
+    EXPECT_EQ(+id.Version.Language, 13);
+    EXPECT_EQ(+id.Version.Country, 1);
     EXPECT_EQ(TwainString(id.Version.Info), "Morvaine");
-    EXPECT_EQ(id.ProtocolMajor, 1);
-    EXPECT_EQ(id.ProtocolMinor, 6);
-    EXPECT_EQ(id.SupportedGroups, 3u);
+    EXPECT_EQ(+id.ProtocolMajor, 1);
+    EXPECT_EQ(+id.ProtocolMinor, 6);
+    EXPECT_EQ(+id.SupportedGroups, 3u);
     EXPECT_EQ(TwainString(id.Manufacturer), "Maker");
     EXPECT_EQ(TwainString(id.ProductFamily), "Morvaine");
     EXPECT_EQ(TwainString(id.ProductName), "Morvaine");
@@ -178,13 +178,13 @@ TEST_F(TwainLinkTest, RgbPictureArrivesUprightInBlueGreenRedOrder)
     ASSERT_EQ(fake.Transfers.size(), 3u);
     const uint32_t offsets[] = {0, 109, 218}, rows[] = {109, 109, 32};
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(fake.Transfers[i].YOffset, offsets[i]);
-        EXPECT_EQ(fake.Transfers[i].Rows, rows[i]);
-        EXPECT_EQ(fake.Transfers[i].BytesPerRow, 300u);
-        EXPECT_EQ(fake.Transfers[i].BytesWritten, 300u * rows[i]);
-        EXPECT_EQ(fake.Transfers[i].Columns, 100u);
-        EXPECT_EQ(fake.Transfers[i].Memory.Flags, 9u);
-        EXPECT_EQ(fake.Transfers[i].Memory.Length, 32768u);
+        EXPECT_EQ(+fake.Transfers[i].YOffset, offsets[i]);
+        EXPECT_EQ(+fake.Transfers[i].Rows, rows[i]);
+        EXPECT_EQ(+fake.Transfers[i].BytesPerRow, 300u);
+        EXPECT_EQ(+fake.Transfers[i].BytesWritten, 300u * rows[i]);
+        EXPECT_EQ(+fake.Transfers[i].Columns, 100u);
+        EXPECT_EQ(+fake.Transfers[i].Memory.Flags, 9u);
+        EXPECT_EQ(+fake.Transfers[i].Memory.Length, 32768u);
     }
     EXPECT_EQ(fake.Count("ENDXFER"), 1);
 
@@ -270,9 +270,9 @@ TEST_F(TwainLinkTest, BufferSizeFollowsTheSourcesMaximum)
         fake.MaxBufSize = c.maximum;
         ASSERT_EQ(Transfer(), TwainPictureReady);
         ASSERT_FALSE(fake.Transfers.empty());
-        EXPECT_EQ(fake.Transfers[0].Memory.Length, c.used);
+        EXPECT_EQ(+fake.Transfers[0].Memory.Length, c.used);
         const uint32_t rowsPerBuffer = c.used / uint32_t(fake.Stride);
-        EXPECT_EQ(fake.Transfers[0].Rows, rowsPerBuffer);
+        EXPECT_EQ(+fake.Transfers[0].Rows, rowsPerBuffer);
         EXPECT_EQ(fake.Transfers.size(), size_t((400 + rowsPerBuffer - 1) / rowsPerBuffer));
         EXPECT_EQ(Scanned().Height(), 400);
     }

@@ -157,6 +157,11 @@ TEST_F(CardToolMail, RealServerReceivesTheCardAsAParsableMessage)
 {
     SmtpSink sink(dir + "/inbox");
     ASSERT_TRUE(sink.Up()) << "the SMTP server (python3-aiosmtpd) did not start";
+    // A temporary folder of this test's own, so other tests running at the
+    // same time cannot put files where this one looks for leftovers.
+    const std::string temp = dir + "/tmp";
+    fs::create_directory(temp);
+    setenv("TMPDIR", temp.c_str(), 1);
     const Ran r = Mail({"--server", "127.0.0.1:" + std::to_string(sink.Port()), "--from", "ann@example.org",
                         "--name", "Ann Smith", "--to", "bob@example.org", "--to", "Carl <carl@example.org>",
                         "--cc", "cc@example.org", "--bcc", "hidden@example.org", "--subject", "Birthday card",
@@ -206,8 +211,8 @@ TEST_F(CardToolMail, RealServerReceivesTheCardAsAParsableMessage)
     EXPECT_EQ(envelope["rcpt_tos"], json::parse(R"(["bob@example.org","carl@example.org","cc@example.org",
                                                     "hidden@example.org"])"));
     // No picture is left behind.
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path()))
-        EXPECT_EQ(e.path().filename().string().rfind("morvaine-mail-", 0), std::string::npos) << e.path();
+    unsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(temp));
 }
 
 TEST_F(CardToolMail, FailuresAndUsage)
