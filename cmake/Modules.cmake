@@ -23,8 +23,14 @@ function(morvaine_tests name)
   add_executable(morvaine-${name}-tests ${srcs})
   target_include_directories(morvaine-${name}-tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(morvaine-${name}-tests PRIVATE morvaine-${name} ${M_DEPS} GTest::gtest_main)
+  # One variable: the test discovery cannot pass a list on. ENV replaces the
+  # test data folder's, for suites that need none.
+  set(env "MORVAINE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+  if(M_ENV)
+    set(env "${M_ENV}")
+  endif()
   gtest_discover_tests(morvaine-${name}-tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "MORVAINE_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data;${M_ENV}"
+    PROPERTIES ENVIRONMENT "${env}"
     DISCOVERY_TIMEOUT 60)
 endfunction()
