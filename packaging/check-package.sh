@@ -5,7 +5,7 @@ set -euo pipefail
 deb=$1
 fail() { echo "FAIL: $*"; exit 1; }
 
-files=$(dpkg-deb --contents "$deb" | awk '{print $6}')
+files=$(dpkg-deb --fsys-tarfile "$deb" | tar -t)
 for f in ./usr/lib/morvaine/morvaine ./usr/lib/morvaine/morvaine-card ./usr/bin/morvaine ./usr/bin/morvaine-card \
          ./usr/lib/morvaine/Morvaine.html ./usr/share/applications/morvaine.desktop \
          ./usr/share/mime/packages/morvaine-card.xml ./usr/share/thumbnailers/morvaine.thumbnailer \
@@ -20,7 +20,7 @@ done
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "Depends: $depends"
-for needed in libqt6widgets6 libfreetype6 libjpeg62-turbo libpng16-16 fonts-dancingscript; do
+for needed in libqt6widgets6 qt6-qpa-plugins libfreetype6 libjpeg62-turbo libpng16-16 fonts-dancingscript; do
   grep -q "\b$needed\b" <<<"$depends" || fail "the package does not depend on $needed"
 done
 # Nothing that only the build uses.
