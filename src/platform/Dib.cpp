@@ -6,10 +6,41 @@
 #include "platform/PictureLimits.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 #include <bit>
 #include <cstring>
 
 namespace morvaine {
+
+namespace {
+
+constexpr size_t HugePage = size_t(2) << 20;
+// Below this, huge-page rounding would waste more than it saves.
+constexpr size_t HugeBuffer = size_t(8) << 20;
+
+} // namespace
+
+void* AllocatePixels(size_t bytes)
+{
+    if (bytes < HugeBuffer)
+        return ::operator new(bytes);
+    const size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* p = std::aligned_alloc(HugePage, rounded);
+    if (!p)
+        throw std::bad_alloc();
+    ::madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+void FreePixels(void* p, size_t bytes) noexcept
+{
+    if (bytes < HugeBuffer)
+        ::operator delete(p);
+    else
+        std::free(p);
+}
 
 namespace {
 

@@ -26,6 +26,11 @@ struct RgbQuad {
     ColorRef ToColorRef() const { return Rgb(Red, Green, Blue); }
 };
 
+// Memory for big pixel buffers: aligned to and advised for huge pages, so
+// filling a fresh 72 MB picture takes a few dozen page faults, not 18000.
+void* AllocatePixels(size_t bytes);
+void FreePixels(void* p, size_t bytes) noexcept;
+
 // Leaves bytes uninitialised on resize: pixel buffers that are about to be
 // overwritten need not be cleared first.
 template <typename T>
@@ -35,6 +40,8 @@ struct DefaultInitAllocator : std::allocator<T> {
         using other = DefaultInitAllocator<U>;
     };
     using std::allocator<T>::allocator;
+    T* allocate(size_t n) { return static_cast<T*>(AllocatePixels(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { FreePixels(p, n * sizeof(T)); }
     template <typename U>
     void construct(U* p) noexcept
     {
