@@ -1,5 +1,7 @@
 #include "dialogs/TInsImageDlg.h"
 
+#include "dialogs/FolderBrowsing.h"
+
 #include "dialogs/InsImageRules.h"
 #include "dialogs/OpenCardRules.h"
 #include "dialogs/TPMultiImageBox.h"
@@ -31,26 +33,6 @@
 namespace morvaine {
 
 namespace {
-
-QString Local(const std::string& s)
-{
-    return QFile::decodeName(QByteArray::fromStdString(s));
-}
-
-std::string LocalPath(const QString& s)
-{
-    return QFile::encodeName(s).toStdString();
-}
-
-QString DriveText(const std::string& root, const std::string& home)
-{
-    if (root == "/")
-        return QStringLiteral("File System (/)");
-    if (root == home)
-        return QStringLiteral("Home (%1)").arg(Local(root));
-    const size_t slash = root.rfind('/');
-    return QStringLiteral("%1 (%2)").arg(Local(root.substr(slash + 1)), Local(root));
-}
 
 const char* const CdCaptions[CdButtonCount] = {"0", "1", "2", "3", "4", "5", "6",
                                                "7", "8", "9", "A", "B", "C", "D"};
@@ -176,11 +158,7 @@ void TInsImageDlg::Build()
     FileListBox1->setFocus();
 
     roots_ = OpenDriveRoots(drives_.Drives(), home_, [](const DriveEntry& d) { return IsRemovableMount(d); });
-    for (const std::string& r : roots_)
-        DriveComboBox1->addItem(style()->standardIcon(r == "/" ? QStyle::SP_DriveHDIcon
-                                                      : r == home_ ? QStyle::SP_DirHomeIcon
-                                                                   : QStyle::SP_DriveFDIcon),
-                                DriveText(r, home_), Local(r));
+    FillDriveCombo(*DriveComboBox1, roots_, home_);
 
     connect(FileListBox1, &QListWidget::currentRowChanged, this, [this] { FileListBox1Change(); });
     connect(FileListBox1, &QListWidget::itemActivated, this, [this] { FileListBox1DblClick(); });
@@ -245,23 +223,7 @@ void TInsImageDlg::SetDirectory(const std::string& folder)
 
 void TInsImageDlg::FillDirectoryList()
 {
-    DirectoryListBox1->clear();
-    const std::vector<std::string> chain = FolderChain(DriveOf(directory_, roots_), directory_);
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const QString indentUnit = QStringLiteral("   ");
-    int level = 0;
-    for (const std::string& f : chain) {
-        const std::string name = level == 0 ? f : f.substr(f.rfind('/') + 1);
-        auto* item = new QListWidgetItem(open, indentUnit.repeated(level) + Local(name), DirectoryListBox1);
-        item->setData(Qt::UserRole, Local(f));
-        ++level;
-    }
-    DirectoryListBox1->setCurrentRow(DirectoryListBox1->count() - 1);
-    for (const std::string& name : SubfoldersOf(directory_)) {
-        auto* item = new QListWidgetItem(closed, indentUnit.repeated(level) + Local(name), DirectoryListBox1);
-        item->setData(Qt::UserRole, Local(ChosenCardPath(directory_, name)));
-    }
+    FillFolderList(*DirectoryListBox1, DriveOf(directory_, roots_), directory_);
 }
 
 void TInsImageDlg::FillFileList()

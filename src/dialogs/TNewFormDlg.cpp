@@ -1,5 +1,7 @@
 #include "dialogs/TNewFormDlg.h"
 
+#include "dialogs/FolderBrowsing.h"
+
 #include "dialogs/DibImage.h"
 #include "imaging/RasterOps.h"
 #include "platform/BusyCursor.h"
@@ -29,16 +31,6 @@
 namespace morvaine {
 
 namespace {
-
-QString Local(const std::string& s)
-{
-    return QFile::decodeName(QByteArray::fromStdString(s));
-}
-
-std::string LocalPath(const QString& s)
-{
-    return QFile::encodeName(s).toStdString();
-}
 
 // A paint box whose paint event runs the dialog's handler.
 class PreviewBox : public QWidget {

@@ -1,5 +1,7 @@
 #include "dialogs/TSelTemplateDlg.h"
 
+#include "dialogs/FolderBrowsing.h"
+
 #include "dialogs/DibImage.h"
 #include "platform/BusyCursor.h"
 #include "platform/Drives.h"
@@ -56,11 +58,6 @@ protected:
             OnDoubleClick(e);
     }
 };
-
-QString Local(const std::string& s)
-{
-    return QFile::decodeName(QByteArray::fromStdString(s));
-}
 
 void AddNodes(QTreeWidgetItem* parent, const std::vector<FolderNode>& nodes)
 {
