@@ -17,6 +17,8 @@
 #include "widgets/TScrollBanner.h"
 #include "widgets/TToolPanel.h"
 
+#include "app/WindowTestSupport.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -43,45 +45,10 @@
 #include <functional>
 
 using namespace morvaine;
+using morvaine::test::Enabled;
+using morvaine::test::ModalAnswerer;
 
 namespace {
-
-// Answers the modal dialogs that open while a call runs, one answer per
-// dialog, in order. A dialog nobody expected is rejected and noted, so a
-// wrong question fails the test instead of hanging it.
-class ModalAnswerer : public QObject {
-public:
-    std::deque<std::function<void(QWidget*)>> Answers;
-    QStringList Unexpected;
-
-    ModalAnswerer()
-    {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QPointer<QWidget> last_;
-
-    void Poll()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_)
-            return;
-        last_ = w;
-        if (Answers.empty()) {
-            Unexpected << w->metaObject()->className();
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            return;
-        }
-        auto answer = std::move(Answers.front());
-        Answers.pop_front();
-        answer(w);
-    }
-};
 
 struct SeenBox {
     QString title, text;
@@ -139,13 +106,6 @@ bool HasInk(const QImage& image)
             if (qAlpha(image.pixel(x, y)) > 0)
                 return true;
     return false;
-}
-
-bool Enabled(const QObject* o)
-{
-    if (const auto* a = qobject_cast<const QAction*>(o))
-        return a->isEnabled();
-    return static_cast<const QWidget*>(o)->isEnabled();
 }
 
 std::string Local(const QString& path)

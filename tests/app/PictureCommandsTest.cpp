@@ -10,6 +10,8 @@
 #include "platform/ErrorDisplay.h"
 #include "widgets/TPictureButton.h"
 
+#include "app/WindowTestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -32,44 +34,10 @@
 #include <functional>
 
 using namespace morvaine;
+using morvaine::test::Enabled;
+using morvaine::test::ModalAnswerer;
 
 namespace {
-
-// Answers the modal dialogs that open while a call runs, one answer per
-// dialog, in order; an unexpected dialog is rejected and noted.
-class ModalAnswerer : public QObject {
-public:
-    std::deque<std::function<void(QWidget*)>> Answers;
-    QStringList Unexpected;
-
-    ModalAnswerer()
-    {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QPointer<QWidget> last_;
-
-    void Poll()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_)
-            return;
-        last_ = w;
-        if (Answers.empty()) {
-            Unexpected << w->metaObject()->className();
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            return;
-        }
-        auto answer = std::move(Answers.front());
-        Answers.pop_front();
-        answer(w);
-    }
-};
 
 template <typename Dialog>
 std::function<void(QWidget*)> With(std::function<void(Dialog&)> act)
@@ -131,13 +99,6 @@ ImageObject* AddPicture(TMainForm& form, Dib picture, int32_t width = 1000, int3
     form.ObjMgr.Modified = false;
     form.RefreshCommands();
     return raw;
-}
-
-bool Enabled(const QObject* o)
-{
-    if (const auto* a = qobject_cast<const QAction*>(o))
-        return a->isEnabled();
-    return static_cast<const QWidget*>(o)->isEnabled();
 }
 
 void SetTrackBars(std::initializer_list<std::pair<QSlider*, int>> moves)

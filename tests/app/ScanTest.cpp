@@ -14,6 +14,8 @@
 #include "scan/SourceEvent.h"
 #include "widgets/TPictureButton.h"
 
+#include "app/WindowTestSupport.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -31,44 +33,15 @@
 #include <functional>
 
 using namespace morvaine;
+using morvaine::test::Enabled;
 
 namespace {
 
-// Answers the modal dialogs that open while a call runs, one answer per
-// dialog, in order; a dialog nobody expected is rejected and noted.
-class ModalAnswerer : public QObject {
-public:
-    std::deque<std::function<void(QWidget*)>> Answers;
-    QStringList Seen, Unexpected;
-
-    ModalAnswerer()
+// The scanner's own dialog is the test's to drive; every other one is answered.
+struct ScanAnswerer : morvaine::test::ModalAnswerer {
+    ScanAnswerer()
     {
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] { Poll(); });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-    QPointer<QWidget> last_;
-
-    void Poll()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        // The scanner's own dialog is the test's to drive.
-        if (!w || w == last_ || qobject_cast<TScanSourceDlg*>(w))
-            return;
-        last_ = w;
-        Seen << w->metaObject()->className();
-        if (Answers.empty()) {
-            Unexpected << w->metaObject()->className();
-            if (auto* d = qobject_cast<QDialog*>(w))
-                d->reject();
-            return;
-        }
-        auto answer = std::move(Answers.front());
-        Answers.pop_front();
-        answer(w);
+        Ignore = [](QWidget* w) { return qobject_cast<TScanSourceDlg*>(w) != nullptr; };
     }
 };
 
@@ -109,9 +82,7 @@ private slots:
         TMainForm form;
         for (QObject* o : std::initializer_list<QObject*>{form.CmSelectTWAIN, form.SelectTWAINBtn, form.CmInsertTWAIN,
                                                           form.InsertTWAINBtn}) {
-            const bool on = qobject_cast<QAction*>(o) ? static_cast<QAction*>(o)->isEnabled()
-                                                       : static_cast<QWidget*>(o)->isEnabled();
-            QVERIFY2(on, qPrintable(o->objectName()));
+            QVERIFY2(Enabled(o), qPrintable(o->objectName()));
         }
         QVERIFY(form.Twain);
     }
@@ -140,7 +111,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        ModalAnswerer answerer;
+        ScanAnswerer answerer;
         answerer.Answers.push_back(MaskAnswer(true));
         form.InsertTWAINBtn->click();
         TScanSourceDlg* source = nullptr;
@@ -179,7 +150,7 @@ private slots:
     void selectShowsTheSaneDevices()
     {
         TMainForm form;
-        ModalAnswerer answerer;
+        ScanAnswerer answerer;
         QStringList entries;
         answerer.Answers.push_back([&](QWidget* w) {
             auto* d = qobject_cast<TSelectSourceDlg*>(w);
@@ -237,7 +208,7 @@ private slots:
                                                  [&](const std::string& m) { messages.push_back(m); });
 
         // Cancel in the mask dialog keeps the picture, without a mask.
-        ModalAnswerer answerer;
+        ScanAnswerer answerer;
         answerer.Answers.push_back(MaskAnswer(false));
         form.CmInsertTWAIN->trigger();
         QVERIFY(form.Twain->SourceEnabled());
@@ -281,7 +252,7 @@ private slots:
         QString title, text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         // The window's own message function, on the scripted manager.
-        ModalAnswerer answerer;
+        ScanAnswerer answerer;
         answerer.Answers.push_back([&](QWidget* w) {
             if (auto* box = qobject_cast<QMessageBox*>(w)) {
                 owner = box->parentWidget();
