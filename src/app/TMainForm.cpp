@@ -510,12 +510,7 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
         // The full path, so the name stays right whatever the current folder
         // becomes later.
         const std::string path = LocalPath(QFileInfo(arguments.first()).absoluteFilePath());
-        // A file that is not a card leaves the card untitled: saving must not
-        // write over the user's other file.
-        if (ObjMgr.LoadFromFile(path))
-            ObjMgr.FileName = path;
-        TitleDirty = true;
-        Controller->CmFitInWindowClick();
+        LoadCard(path);
     } else {
         QMetaObject::invokeMethod(CmNew, &QAction::trigger, Qt::QueuedConnection);
     }
@@ -541,6 +536,22 @@ bool TMainForm::QuerySave()
     }
 }
 
+bool TMainForm::LoadCard(const std::string& path, bool untitled)
+{
+    bool loaded;
+    {
+        BusyCursor busy;
+        loaded = ObjMgr.LoadFromFile(path);
+    }
+    // A file that is not a card leaves a blank card, which must not keep the
+    // name of the card open before: a later Save would write over it.
+    if (!loaded || untitled)
+        ObjMgr.FileName.clear();
+    TitleDirty = true;
+    FitInWindow();
+    return loaded;
+}
+
 void TMainForm::CmNewClick()
 {
     if (!QuerySave())
@@ -553,14 +564,9 @@ void TMainForm::CmNewClick()
     FitInWindow();
     try {
         TSelTemplateDlg dialog(InstallDir, this);
-        if (dialog.exec() == 1 && !dialog.ChosenPath.empty()) {
-            BusyCursor busy;
-            ObjMgr.LoadFromFile(dialog.ChosenPath);
-            // A card made from a template is untitled.
-            ObjMgr.FileName.clear();
-            TitleDirty = true;
-            FitInWindow();
-        }
+        // A card made from a template is untitled.
+        if (dialog.exec() == 1 && !dialog.ChosenPath.empty())
+            LoadCard(dialog.ChosenPath, true);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
@@ -579,15 +585,8 @@ void TMainForm::CmOpenClick()
         dialog.SetDirectory(Dudodade::OpenPath);
         if (dialog.exec() == 1) {
             Dudodade::OpenPath = dialog.Directory();
-            if (!dialog.ChosenPath.empty()) {
-                BusyCursor busy;
-                // A file that is not a card leaves a blank card, which must
-                // not take over the name of the card open before.
-                if (!ObjMgr.LoadFromFile(dialog.ChosenPath))
-                    ObjMgr.FileName.clear();
-                TitleDirty = true;
-                FitInWindow();
-            }
+            if (!dialog.ChosenPath.empty())
+                LoadCard(dialog.ChosenPath);
         }
     } catch (const std::exception& e) {
         ShowError(e.what());

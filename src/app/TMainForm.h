@@ -170,6 +170,9 @@ private:
     void SetGroup(std::initializer_list<QObject*> group, bool wanted);
     // Runs the fit command as its menu item does.
     void FitInWindow();
+    // Opens a card file in the window and fits it; false when it is no card.
+    // An untitled card (one made from a template) does not take the name.
+    bool LoadCard(const std::string& path, bool untitled = false);
 };
 
 } // namespace morvaine
