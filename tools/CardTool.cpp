@@ -7,6 +7,7 @@
 #include "codecs/Codecs.h"
 #include "codecs/TPMultiImage.h"
 #include "document/CardBands.h"
+#include "document/CardPicture.h"
 #include "document/ObjManager.h"
 #include "platform/Canvas.h"
 #include "platform/Dib.h"
@@ -404,7 +405,7 @@ int RunCommand(Session& session, const Command& command, std::span<const std::st
 
 int64_t RenderPixels(int32_t cardUnits, int dpi)
 {
-    return int64_t(cardUnits) * dpi / 254;
+    return CardPixels(cardUnits, dpi);
 }
 
 int RunCardTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

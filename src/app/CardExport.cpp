@@ -32,21 +32,6 @@ Point ExportSize(int32_t cardWidth, int32_t cardHeight)
     return {int32_t(cardWidth / 254.0 * ExportPixelsPerInch), int32_t(cardHeight / 254.0 * ExportPixelsPerInch)};
 }
 
-Dib RenderForExport(const ObjManager& card)
-{
-    const Point size = ExportSize(card.CardWidth(), card.CardHeight());
-    if (size.x <= 0 || size.y <= 0 || size.x > Dib::MaxSide || size.y > Dib::MaxSide)
-        throw Error("The card is too small or too large to be saved as a picture.");
-    Dib bitmap = Dib::Uninitialized(size.x, size.y, 32);
-    // What the card leaves uncovered at the right or bottom edge stays white.
-    std::fill(bitmap.Bits(), bitmap.Bits() + bitmap.ImageSize(), 0xFF);
-    card.RenderToBitmap(bitmap);
-    Dib out = bitmap.To24Bit();
-    out.XPelsPerMeter = ExportPelsPerMeter;
-    out.YPelsPerMeter = ExportPelsPerMeter;
-    return out;
-}
-
 void ExportCard(const ObjManager& card, const std::string& path, TPMultiImage& io)
 {
     const ExportFormat format = ExportFormatOf(path);

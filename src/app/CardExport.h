@@ -21,10 +21,6 @@ ExportFormat ExportFormatOf(const std::string& path);
 // trunc(card size / 254 x 150) pixels.
 Point ExportSize(int32_t cardWidth, int32_t cardHeight);
 
-// The whole card drawn into a white 24-bit bitmap of ExportSize with the
-// export resolution recorded.
-Dib RenderForExport(const ObjManager& card);
-
 // Writes the card as a picture file: BMP through our writer, JPEG (quality
 // 25, smoothing 5) and PNG through the picture component, which is cleared
 // afterwards. Raises Error on failure and for ExportFormat::Unknown.

@@ -22,6 +22,15 @@ std::string HomeFolder()
         return found->pw_dir;
     return "/";
 }
+
+// Home without a trailing slash, and "" for the root, so that "/x" can follow.
+std::string HomePrefix()
+{
+    std::string home = HomeFolder();
+    if (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return home == "/" ? std::string() : home;
+}
 } // namespace
 
 std::string ConfigFolder()
@@ -29,20 +38,17 @@ std::string ConfigFolder()
     // Relative values are to be ignored, as the base-directory convention says.
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         return std::string(xdg) + "/morvaine";
-    std::string home = HomeFolder();
-    if (home.size() > 1 && home.back() == '/')
-        home.pop_back();
-    return (home == "/" ? std::string() : home) + "/.config/morvaine";
+    return HomePrefix() + "/.config/morvaine";
 }
 
 std::string DocumentsFolder()
 {
-    std::string home = HomeFolder();
-    if (home.size() > 1 && home.back() == '/')
-        home.pop_back();
+    const std::string home = HomePrefix();
+    const std::string documents = home + "/Documents";
     struct stat st {};
-    const std::string documents = (home == "/" ? std::string() : home) + "/Documents";
-    return ::stat(documents.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? documents : home;
+    if (::stat(documents.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return documents;
+    return home.empty() ? "/" : home;
 }
 
 } // namespace morvaine
