@@ -67,6 +67,26 @@ bool RunsFromBuildTree(const std::string& programFolder)
     }
 }
 
+bool InInstalledProgramFolder(const std::string& path, const std::string& programFolder)
+{
+    if (path.empty() || programFolder.empty() || RunsFromBuildTree(programFolder))
+        return false;
+    // Links resolved, so another name for the same folder counts too.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(programFolder, ec);
+    if (ec)
+        return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    auto f = folder.begin();
+    auto p = file.begin();
+    for (; f != folder.end() && !f->empty(); ++f, ++p)
+        if (p == file.end() || *p != *f)
+            return false;
+    return true;
+}
+
 std::string DocumentsFolder()
 {
     const std::string home = HomePrefix();

@@ -18,6 +18,10 @@ std::string DataFolder();
 // An installed program never writes under its own folder.
 bool RunsFromBuildTree(const std::string& programFolder);
 
+// True when the program in `programFolder` runs installed and `path` lies in
+// that folder (or is it): a place the program must not write to.
+bool InInstalledProgramFolder(const std::string& path, const std::string& programFolder);
+
 // Where the user keeps documents: ~/Documents when it exists, else home.
 std::string DocumentsFolder();
 
