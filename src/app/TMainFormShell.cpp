@@ -51,8 +51,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 QString TMainForm::HelpFilePath()
 {
-    const std::string dir =
-        InstallDir.empty() ? InstallDirOf(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString()) : InstallDir;
+    const std::string dir = InstallDir.empty()
+                                ? InstallDirOf(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString())
+                                : InstallDir;
     return QFile::decodeName(dir.c_str()) + QStringLiteral("Morvaine.html");
 }
 

@@ -17,10 +17,10 @@ namespace {
 // Screenshots of the whole window are wider than the page: they come scaled
 // down instead of making the reader scroll sideways.
 class ManualBrowser : public QTextBrowser {
-public:
+  public:
     using QTextBrowser::QTextBrowser;
 
-protected:
+  protected:
     QVariant loadResource(int type, const QUrl& name) override
     {
         QVariant data = QTextBrowser::loadResource(type, name);

@@ -11,7 +11,7 @@ namespace morvaine {
 // to the desktop.
 class TManualForm : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Pictures wider than this are shown scaled down to it.
     static constexpr int MaxPictureWidth = 760;
 
