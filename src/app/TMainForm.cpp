@@ -4,8 +4,6 @@
 #include "app/CardExport.h"
 #include "app/CanvasController.h"
 #include "app/Cursors.h"
-#include "app/StringTable.h"
-#include "app/TAboutBox.h"
 #include "app/TPaintBox.h"
 #include "dialogs/TOpenZIVDlg.h"
 #include "dialogs/TSendMailDlg.h"
@@ -13,6 +11,7 @@
 #include "mail/Dudodade.h"
 #include "mail/MailPicture.h"
 #include "platform/BusyCursor.h"
+#include "platform/ConfigFolder.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "widgets/SvgArt.h"
@@ -23,11 +22,9 @@
 #include <QAction>
 #include <cstdio>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -39,7 +36,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
-#include <QUrl>
 
 namespace morvaine {
 
@@ -516,26 +512,6 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
     }
 }
 
-bool TMainForm::QuerySave()
-{
-    if (!ObjMgr.Modified)
-        return true;
-    QMessageBox box(QMessageBox::Information, LoadStr(101), LoadStr(102),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setEscapeButton(QMessageBox::Cancel);
-    switch (box.exec()) {
-    case QMessageBox::Cancel:
-        return false;
-    case QMessageBox::Yes:
-        // Whatever the save does, the caller goes on.
-        CmSaveClick();
-        return true;
-    default:
-        return true;
-    }
-}
-
 bool TMainForm::LoadCard(const std::string& path, bool untitled)
 {
     bool loaded;
@@ -597,7 +573,9 @@ void TMainForm::CmOpenClick()
 
 void TMainForm::CmSaveClick()
 {
-    if (ObjMgr.FileName.empty()) {
+    // A card opened from an installed program's own folder (a template) is
+    // never written back there: it is saved as a new card.
+    if (ObjMgr.FileName.empty() || InInstalledProgramFolder(ObjMgr.FileName, InstallDir)) {
         CmSaveAsClick();
         return;
     }
@@ -628,7 +606,9 @@ void TMainForm::CmSaveAsClick()
         dialog.selectFile(QStringLiteral("Noname"));
     } else {
         const QFileInfo current(QFile::decodeName(ObjMgr.FileName.c_str()));
-        dialog.setDirectory(current.absolutePath());
+        dialog.setDirectory(InInstalledProgramFolder(ObjMgr.FileName, InstallDir)
+                                ? QFile::decodeName(Dudodade::OpenPath.c_str())
+                                : current.absolutePath());
         dialog.selectFile(current.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -639,6 +619,11 @@ void TMainForm::CmSaveAsClick()
 void TMainForm::SaveAsTo(const QString& chosen)
 {
     const std::string path = LocalPath(chosen);
+    if (InInstalledProgramFolder(path, InstallDir)) {
+        ShowError("Cannot create file \"" + path + "\". Files are not saved in the program's folder \"" +
+                  InstallDir + "\"; choose another folder.");
+        return;
+    }
     if (QFileInfo(chosen).suffix().toLower() == QLatin1String("ziv")) {
         BusyCursor busy;
         const std::string previous = ObjMgr.FileName;
@@ -681,43 +666,6 @@ void TMainForm::CmSendMailClick()
     }
     // Sent or not, the picture was only for the mail.
     std::remove(path.c_str());
-}
-
-void TMainForm::CmExitClick()
-{
-    close();
-}
-
-void TMainForm::closeEvent(QCloseEvent* e)
-{
-    if (QuerySave())
-        e->accept();
-    else
-        e->ignore();
-}
-
-QString TMainForm::HelpFilePath()
-{
-    const std::string dir =
-        InstallDir.empty() ? InstallDirOf(LocalPath(QCoreApplication::applicationFilePath())) : InstallDir;
-    return QFile::decodeName(dir.c_str()) + QStringLiteral("Morvaine.html");
-}
-
-void TMainForm::CmHelpClick()
-{
-    const QString path = HelpFilePath();
-    if (!QFileInfo(path).isFile()) {
-        QMessageBox::warning(this, AppTitle, QStringLiteral("The manual \"%1\" cannot be found.").arg(path));
-        return;
-    }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        QMessageBox::warning(this, AppTitle, QStringLiteral("The manual \"%1\" cannot be opened.").arg(path));
-}
-
-void TMainForm::CmAboutClick()
-{
-    TAboutBox box(this);
-    box.exec();
 }
 
 } // namespace morvaine

@@ -44,6 +44,16 @@ std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Only a program run from its build tree keeps its files beside itself, as
+// long as it may write there. An installed one never writes under its own
+// folder, whoever runs it: root's settings there would hold for every user,
+// and the package could not remove them.
+bool WritesBesideProgram(const std::string& programFolder)
+{
+    const std::string folder = programFolder.empty() ? std::string(".") : programFolder;
+    return RunsFromBuildTree(folder) && FolderIsWritable(folder);
+}
+
 } // namespace
 
 void SetExecutablePath(std::string path)
@@ -74,8 +84,7 @@ std::string InstallIniPath()
 std::string IniPath()
 {
     const std::string beside = InstallIniPath();
-    std::string folder = FolderOf(beside);
-    if (FolderIsWritable(folder.empty() ? std::string(".") : folder))
+    if (WritesBesideProgram(FolderOf(beside)))
         return beside;
     return ConfigFolder() + "/" + NameOf(beside);
 }
@@ -123,11 +132,10 @@ void ReadMailClientDefaults()
 
 void LoadSettings()
 {
-    // An installed program's folder is read-only: cards then start in the
-    // user's documents rather than in a folder they could not be saved to.
+    // Cards start in the user's documents unless the program may keep
+    // files beside itself.
     const std::string programFolder = FolderOf(ExecutablePath());
-    OpenPath = FolderIsWritable(programFolder.empty() ? std::string(".") : programFolder) ? programFolder + "/User"
-                                                                                         : DocumentsFolder();
+    OpenPath = WritesBesideProgram(programFolder) ? programFolder + "/User" : DocumentsFolder();
     ReadMailClientDefaults();
     try {
         std::string path = IniPath();
@@ -146,6 +154,9 @@ void LoadSettings()
     } catch (const Error& e) {
         ShowError(e.what());
     }
+    // Settings an earlier version wrote when root ran it may still point there.
+    if (InInstalledProgramFolder(OpenPath, programFolder.empty() ? std::string(".") : programFolder))
+        OpenPath = DocumentsFolder();
 }
 
 void SaveSettings()

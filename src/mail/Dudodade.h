@@ -23,13 +23,16 @@ std::string ExecutablePath();
 
 // The executable's path with its extension replaced by ".ini".
 std::string InstallIniPath();
-// Where the settings file lives: InstallIniPath() when its folder is writable;
-// otherwise the same file name in ConfigFolder(), so that an install in a
-// read-only folder still keeps its settings.
+// Where the settings file lives: InstallIniPath() when the program runs from
+// its build tree and that folder is writable; otherwise the same file name in
+// ConfigFolder(). An installed program never writes under its own folder,
+// not even when root runs it.
 std::string IniPath();
 
 // Sets OpenPath to its initial value, seeds from the mail client's registry
-// settings, then lets every key present in the settings file override.
+// settings, then lets every key present in the settings file override. An
+// installed program never starts the card dialogs in its own folder: there
+// OpenPath is the user's documents folder.
 // A registry value of the wrong type (or an unreadable registry file) raises
 // Error before the settings file is read; errors of the settings file are
 // shown through ShowError and the values read before them stand.

@@ -1,6 +1,7 @@
 #include "platform/ConfigFolder.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,51 @@ std::string ConfigFolder()
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         return std::string(xdg) + "/morvaine";
     return HomePrefix() + "/.config/morvaine";
+}
+
+std::string DataFolder()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/')
+        return std::string(xdg) + "/morvaine";
+    return HomePrefix() + "/.local/share/morvaine";
+}
+
+bool RunsFromBuildTree(const std::string& programFolder)
+{
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(programFolder.empty() ? "." : programFolder, ec);
+    if (ec)
+        return false;
+    folder = folder.lexically_normal();
+    if (folder.filename().empty() && folder.has_relative_path())
+        folder = folder.parent_path(); // "/opt/x/" -> "/opt/x"
+    for (;;) {
+        if (std::filesystem::is_regular_file(folder / "CMakeCache.txt", ec))
+            return true;
+        if (!folder.has_relative_path())
+            return false;
+        folder = folder.parent_path();
+    }
+}
+
+bool InInstalledProgramFolder(const std::string& path, const std::string& programFolder)
+{
+    if (path.empty() || programFolder.empty() || RunsFromBuildTree(programFolder))
+        return false;
+    // Links resolved, so another name for the same folder counts too.
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(programFolder, ec);
+    if (ec)
+        return false;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(path, ec);
+    if (ec)
+        return false;
+    auto f = folder.begin();
+    auto p = file.begin();
+    for (; f != folder.end() && !f->empty(); ++f, ++p)
+        if (p == file.end() || *p != *f)
+            return false;
+    return true;
 }
 
 std::string DocumentsFolder()

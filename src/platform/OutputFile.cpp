@@ -1,5 +1,6 @@
 #include "platform/OutputFile.h"
 
+#include "platform/ConfigFolder.h"
 #include "platform/Error.h"
 #include "platform/InputFile.h"
 
@@ -7,7 +8,13 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +29,139 @@ std::string FolderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Our temporary files: this prefix and the six letters or digits mkstemp puts
+// in place of its "XXXXXX".
+constexpr std::string_view TempPrefix = ".morvaine-";
+
+bool IsTempName(std::string_view name)
+{
+    if (name.size() != TempPrefix.size() + 6 || name.substr(0, TempPrefix.size()) != TempPrefix)
+        return false;
+    for (const char c : name.substr(TempPrefix.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsLeftover(const struct stat& st, time_t now)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && now - st.st_mtime > LeftoverSeconds;
+}
+
+// Removes the temporary files a killed save left in the folder. A writer holds
+// its file locked until it is renamed or removed, and a file written to within
+// the hour may still be in use, so only old files nobody holds are taken.
+void RemoveLeftovers(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    DIR* list = ::fdopendir(dir);
+    if (!list) {
+        ::close(dir);
+        return;
+    }
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(list)) {
+        const char* name = entry->d_name;
+        struct stat named {};
+        // Checked before opening: opening a device or a pipe may have effects of its own.
+        if (!IsTempName(name) || ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !IsLeftover(named, now))
+            continue;
+        constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        int fd = ::openat(dir, name, O_RDONLY | flags);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dir, name, O_WRONLY | flags);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        if (::fstat(fd, &held) == 0 && SameFile(held, named) && IsLeftover(held, now) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            SameFile(held, named))
+            ::unlinkat(dir, name, 0);
+        ::close(fd);
+    }
+    ::closedir(list);
+}
+
+struct FileDescriptor {
+    int fd = -1;
+    FileDescriptor(int f) : fd(f) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // The error of the close, 0 when none.
+    int Close()
+    {
+        const int result = ::close(fd);
+        fd = -1;
+        return result == 0 ? 0 : errno;
+    }
+};
+
+// Copies the first `size` bytes of `in` to `out` at its position; 0 or the error.
+int CopyBytes(int out, int in, off_t size)
+{
+    off_t offset = 0;
+    while (offset < size) {
+        const ssize_t n = ::sendfile(out, in, &offset, size_t(size - offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO; // the source ended early
+    }
+    return 0;
+}
+
+// Copies the target as it is into a new folder under DataFolder(), written
+// to disk before the target is touched; the copy's path.
+std::string KeepCopy(const std::string& path, const std::string& target, off_t size)
+{
+    const std::string data = DataFolder();
+    const auto failed = [&](int error) {
+        return Error("Cannot write file \"" + path + "\": no copy of the old file could be kept in \"" + data +
+                     "\". " + std::strerror(error));
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(data, ec);
+    std::string folder = data + "/copy-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+        throw failed(errno);
+    const std::string copy = folder + "/" + NameOf(target);
+    FileDescriptor in(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    int error = in.fd < 0 ? errno : 0;
+    FileDescriptor out(error ? -1 : ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!error && out.fd < 0)
+        error = errno;
+    if (!error)
+        error = CopyBytes(out.fd, in.fd, size);
+    if (!error && ::fdatasync(out.fd) != 0)
+        error = errno;
+    if (!error)
+        error = out.Close();
+    if (error) {
+        ::unlink(copy.c_str());
+        ::rmdir(folder.c_str());
+        throw failed(error);
+    }
+    return copy;
 }
 
 std::string ResolveLink(const std::string& path)
@@ -65,9 +205,12 @@ OutputFile::OutputFile(const std::string& path) : path_(path), target_(ResolveLi
 
     // A short name: the target's own name may already use the whole limit.
     const std::string folder = FolderOf(target_);
-    std::string temp = folder + "/.morvaine-XXXXXX";
+    RemoveLeftovers(folder);
+    std::string temp = folder + "/" + std::string(TempPrefix) + "XXXXXX";
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd >= 0) {
+        // Tells other saves that the file is in use; held until it is closed.
+        ::flock(fd, LOCK_EX | LOCK_NB);
         ::fchmod(fd, exists ? old.st_mode & 07777 : NewFileMode());
         stream_ = ::fdopen(fd, "w+b");
         if (!stream_) {
@@ -142,30 +285,64 @@ void OutputFile::CommitByRename()
 
 void OutputFile::CommitInPlace()
 {
-    const int out = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0)
-        throw Error(FileError("Cannot create file", path_, errno));
-    const int in = Fd();
-    const off_t size = ::lseek(in, 0, SEEK_END);
-    off_t offset = 0;
-    int error = 0;
-    while (offset < size) {
-        const ssize_t n = ::sendfile(out, in, &offset, size_t(size - offset));
-        if (n <= 0) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            error = n < 0 ? errno : EIO;
-            break;
-        }
-    }
-    if (!error && ::fdatasync(out) != 0)
-        error = errno;
-    if (::close(out) != 0 && !error)
-        error = errno;
-    if (error)
-        throw Error(FileError("Cannot write file", path_, error));
+    const off_t size = ::lseek(Fd(), 0, SEEK_END);
+    if (size < 0)
+        throw Error(FileError("Cannot write file", path_, errno));
+    OverwriteInPlace(path_, target_, Fd(), size);
     std::fclose(stream_);
     stream_ = nullptr;
+}
+
+void OverwriteInPlace(const std::string& path, const std::string& target, int source, off_t size)
+{
+    // Read access too, where there is any, lets the C library reserve space
+    // on file systems that cannot do it themselves.
+    FileDescriptor out(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+    if (out.fd < 0 && errno == EACCES)
+        out.fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out.fd < 0)
+        throw Error(FileError("Cannot create file", path, errno));
+    struct stat old {};
+    if (::fstat(out.fd, &old) != 0)
+        throw Error(FileError("Cannot write file", path, errno));
+    const auto restoreLength = [&] {
+        struct stat now {};
+        if (::fstat(out.fd, &now) == 0 && now.st_size != old.st_size)
+            (void)::ftruncate(out.fd, old.st_size);
+    };
+
+    // Reserve the new length before a byte of the old content changes, so a
+    // full disk stops the save here. Where the file system cannot reserve,
+    // the copy below still protects the old content.
+    int error = 0;
+    if (size > 0) {
+        do
+            error = ::posix_fallocate(out.fd, 0, size);
+        while (error == EINTR);
+    }
+    if (error && error != EOPNOTSUPP && error != ENOSYS && error != EINVAL && error != EBADF) {
+        restoreLength(); // a reservation that ran out half-way may have lengthened the file
+        throw Error(FileError("Cannot write file", path, error));
+    }
+    std::string copy;
+    try {
+        copy = KeepCopy(path, target, old.st_size);
+    } catch (...) {
+        restoreLength();
+        throw;
+    }
+
+    error = CopyBytes(out.fd, source, size);
+    if (!error && ::ftruncate(out.fd, size) != 0)
+        error = errno;
+    if (!error && ::fdatasync(out.fd) != 0)
+        error = errno;
+    if (!error)
+        error = out.Close();
+    if (error)
+        throw Error(FileError("Cannot write file", path, error) + ". The old file is kept in \"" + copy + "\".");
+    ::unlink(copy.c_str());
+    ::rmdir(FolderOf(copy).c_str());
 }
 
 void IgnoreFileSizeSignal()

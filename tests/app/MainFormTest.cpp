@@ -2,6 +2,7 @@
 #include "app/CanvasController.h"
 #include "app/Cursors.h"
 #include "app/TAboutBox.h"
+#include "app/TManualForm.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
 #include "codecs/TPMultiImage.h"
@@ -38,6 +39,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
@@ -292,25 +294,38 @@ private slots:
     {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("titled");
+        QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<bool>("saveAsShown");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("cancel keeps the window") << int(QMessageBox::Cancel) << false << false << false << false;
-        QTest::newRow("no closes without saving") << int(QMessageBox::No) << true << true << false << false;
+        QTest::newRow("cancel keeps the window")
+            << int(QMessageBox::Cancel) << false << false << false << false << false;
+        QTest::newRow("no closes without saving") << int(QMessageBox::No) << true << false << true << false << false;
+        // A card the save did not write is never thrown away.
         QTest::newRow("yes on untitled, save as cancelled")
-            << int(QMessageBox::Yes) << false << true << true << false;
-        QTest::newRow("yes on titled saves") << int(QMessageBox::Yes) << true << true << false << true;
+            << int(QMessageBox::Yes) << false << false << false << true << false;
+        QTest::newRow("yes on a read-only card, save fails")
+            << int(QMessageBox::Yes) << true << true << false << false << false;
+        QTest::newRow("yes on titled saves") << int(QMessageBox::Yes) << true << false << true << false << true;
     }
 
     void closingAsksAboutModifiedCard()
     {
         QFETCH(int, answer);
         QFETCH(bool, titled);
+        QFETCH(bool, readOnly);
         QFETCH(bool, closes);
         QFETCH(bool, saveAsShown);
         QFETCH(bool, saved);
         const QString target = Path(QString("close-%1.ziv").arg(QTest::currentDataTag()).replace(' ', '-'));
         QFile::remove(target);
+        if (readOnly) {
+            // As an installed template is: refused even for root.
+            WriteCard(target, 1000, 1500);
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        }
+        std::vector<std::string> errors;
+        ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
 
         TMainForm form;
         form.show();
@@ -328,6 +343,17 @@ private slots:
 
         QCOMPARE(form.close(), closes);
         QCOMPARE(form.isVisible(), !closes);
+        SetErrorHandler(std::move(previous));
+        QCOMPARE(errors.size(), size_t(readOnly));
+        if (!closes && answer == QMessageBox::Yes) {
+            QVERIFY(form.ObjMgr.Modified);
+            QCOMPARE(form.ObjMgr.CardWidth(), 1200);
+        }
+        if (readOnly) {
+            ObjManager untouched;
+            QVERIFY(untouched.LoadFromFile(Local(target)));
+            QCOMPARE(untouched.CardWidth(), 1000);
+        }
         QCOMPARE(box.title, QStringLiteral("Note"));
         QCOMPARE(box.text, QStringLiteral("Your file have been change. Do you want to save this file?"));
         QCOMPARE(box.icon, QMessageBox::Information);
@@ -336,13 +362,62 @@ private slots:
                 box.buttons.contains(QMessageBox::Cancel));
         QCOMPARE(fileDialogShown, saveAsShown);
         QVERIFY(answerer.Unexpected.isEmpty());
-        QCOMPARE(QFile::exists(target), saved);
+        QCOMPARE(QFile::exists(target), saved || readOnly);
         if (saved) {
             QVERIFY(!form.ObjMgr.Modified);
             ObjManager reread;
             QVERIFY(reread.LoadFromFile(Local(target)));
             QCOMPARE(reread.CardWidth(), 1200);
         }
+    }
+
+    void newAndOpenStopWhenTheCardWasNotSaved_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("new, save as cancelled") << "CmNew" << false;
+        QTest::newRow("new, save fails") << "CmNew" << true;
+        QTest::newRow("open, save as cancelled") << "CmOpen" << false;
+        QTest::newRow("open, save fails") << "CmOpen" << true;
+    }
+
+    void newAndOpenStopWhenTheCardWasNotSaved()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, readOnly);
+        const QString target = Path("stop-" + command + ".ziv");
+        QFile::remove(target);
+        std::vector<std::string> errors;
+        ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (readOnly) {
+            WriteCard(target, 1000, 1500);
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            form.ObjMgr.FileName = Local(target);
+        }
+        form.ObjMgr.SetCardSize(1200, 900);
+
+        // Yes to the question, then Cancel in Save As; any further dialog
+        // (the template browser, the open dialog) is unexpected.
+        ModalAnswerer answerer;
+        SeenBox box;
+        bool fileDialogShown = false;
+        answerer.Answers.push_back(Press(QMessageBox::Yes, box));
+        if (!readOnly)
+            answerer.Answers.push_back(CancelFileDialog(fileDialogShown));
+        form.findChild<QAction*>(command)->trigger();
+
+        SetErrorHandler(std::move(previous));
+        QCOMPARE(box.text, QStringLiteral("Your file have been change. Do you want to save this file?"));
+        QCOMPARE(fileDialogShown, !readOnly);
+        QVERIFY2(answerer.Unexpected.isEmpty(), qPrintable(answerer.Unexpected.join(", ")));
+        QCOMPARE(errors.size(), size_t(readOnly));
+        QCOMPARE(form.ObjMgr.CardWidth(), 1200);
+        QVERIFY(form.ObjMgr.Modified);
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), readOnly ? target : QString());
     }
 
     void closingUnmodifiedCardAsksNothing()
@@ -845,6 +920,98 @@ private slots:
         for (int i = 0; i < 31; ++i)
             banner.Step();
         QCOMPARE(banner.Offset(), 277);
+    }
+
+    void cardsOfAnInstalledProgramAreNotWrittenBack()
+    {
+        // Installed: no build tree above the program's folder; the tests run
+        // as root, who could write there.
+        QTemporaryDir installed;
+        QVERIFY(installed.isValid());
+        const std::string previousInstallDir = InstallDir;
+        InstallDir = Local(installed.path()) + "/";
+        QDir().mkpath(installed.filePath("Template"));
+        const QString shipped = installed.filePath("Template/birthday.ziv");
+        WriteCard(shipped, 1000, 1500);
+        QDir().mkpath(Path("mine"));
+        std::vector<std::string> errors;
+        ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+
+        TMainForm form;
+        Dudodade::OpenPath = Local(Path("mine"));
+        QVERIFY(form.ObjMgr.LoadFromFile(Local(shipped)));
+        form.ObjMgr.SetCardSize(1200, 900);
+        // Save proposes the card's name in the user's folder.
+        ModalAnswerer answerer;
+        SeenSaveDialog seen;
+        answerer.Answers.push_back(ChooseFile({}, &seen));
+        form.CmSaveClick();
+        QCOMPARE(seen.directory, Path("mine"));
+        QCOMPARE(seen.proposed, QStringLiteral("birthday.ziv"));
+        // Chosen in the program's folder anyway: refused.
+        for (const QString& chosen : {shipped, installed.filePath("Template/copy.ziv"), installed.filePath("x.bmp")})
+            form.SaveAsTo(chosen);
+        SetErrorHandler(std::move(previous));
+        InstallDir = previousInstallDir;
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(errors.size(), size_t(3));
+        QCOMPARE(QString::fromStdString(errors[0]),
+                 "Cannot create file \"" + shipped + "\". Files are not saved in the program's folder \"" +
+                     installed.path() + "/\"; choose another folder.");
+        QVERIFY(form.ObjMgr.Modified);
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), shipped);
+        ObjManager untouched;
+        QVERIFY(untouched.LoadFromFile(Local(shipped)));
+        QCOMPARE(untouched.CardWidth(), 1000);
+        QCOMPARE(QDir(installed.filePath("Template")).entryList(QDir::Files | QDir::Hidden), QStringList{"birthday.ziv"});
+        QCOMPARE(QDir(installed.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+
+    void helpShowsTheManualInItsOwnWindow()
+    {
+        const std::string previousInstallDir = InstallDir;
+        InstallDir = Local(Path("help/"));
+        QDir().mkpath(Path("help/Morvaine-manual"));
+        QImage wide(1200, 300, QImage::Format_RGB32);
+        wide.fill(Qt::darkCyan);
+        QVERIFY(wide.save(Path("help/Morvaine-manual/wide.png")));
+        {
+            QFile page(Path("help/Morvaine.html"));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html><head><title>Morvaine manual</title></head><body><h1>Making cards</h1>"
+                       "<p><a href=\"#print\">Printing</a></p><img src=\"Morvaine-manual/wide.png\">"
+                       "<h2 id=\"print\">Printing</h2></body></html>");
+        }
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ModalAnswerer answerer;
+        form.CmHelp->trigger();
+        auto* manual = form.findChild<TManualForm*>();
+        QVERIFY(manual);
+        QVERIFY(manual->isVisible());
+        QVERIFY(manual->isWindow());
+        QVERIFY(manual->Browser->toPlainText().contains("Making cards"));
+        // Its pictures come from beside the page, scaled to the page's width.
+        const QVariant picture =
+            manual->Browser->document()->resource(QTextDocument::ImageResource, QUrl("Morvaine-manual/wide.png"));
+        QCOMPARE(picture.value<QImage>().size(), QSize(TManualForm::MaxPictureWidth, 190));
+        // Asked again, the same window comes to the front.
+        manual->close();
+        form.CmHelpClick();
+        QCOMPARE(form.findChildren<TManualForm*>().size(), 1);
+        QVERIFY(manual->isVisible());
+
+        // A manual that is not there is reported, and no window opens.
+        manual->close();
+        QFile::remove(Path("help/Morvaine.html"));
+        SeenBox box;
+        answerer.Answers.push_back(Press(QMessageBox::Ok, box));
+        form.CmHelpClick();
+        InstallDir = previousInstallDir;
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(box.text, "The manual \"" + Path("help/Morvaine.html") + "\" cannot be found.");
+        QVERIFY(!manual->isVisible());
     }
 
     void installDirIsExecutableFolder()

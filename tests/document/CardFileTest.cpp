@@ -430,6 +430,10 @@ TEST_F(CardFile, SavesUnderLongNamesAndIntoFoldersThatRefuseNewFiles)
     if (geteuid() != 0)
         chmod(dir.c_str(), 0555);
     m.Add(Text({"second"}, "DejaVu Sans"));
+    // The save keeps a copy of the old card in the user's data folder meanwhile.
+    test::ScratchFolder data;
+    chmod(data.Path().c_str(), 0777);
+    test::ScopedEnv dataHome("XDG_DATA_HOME", data.Path());
     EXPECT_TRUE(test::RunAsAnotherUser([&] {
         Errors errors;
         return m.SaveToFile(Path("card.ziv")) && errors.shown.empty() && !m.Modified;

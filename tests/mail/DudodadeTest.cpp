@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directory(bin);
+        // The program runs from its build tree, where it keeps its files beside itself.
+        WriteBytes(dir / "CMakeCache.txt", "");
         SetExecutablePath(bin + "/morvaine");
         OpenPath = MailServerUserId = MailServerName = MailUserName = MailUserAddr = "";
         MailServerPort = 0;
@@ -304,6 +306,54 @@ TEST_F(DudodadeTest, UnwritableProgramFolderReadsTheFileBesideTheProgramUntilThe
         return MailUserName == "Own Name" && MailServerPort == 2525 && shown.empty();
     }));
     std::filesystem::permissions(bin, std::filesystem::perms(0755));
+}
+
+TEST_F(DudodadeTest, AnInstalledProgramNeverWritesBesideItself)
+{
+    // Installed: no build tree above the program's folder, which its user
+    // (root here) may write to.
+    ScratchFolder installed;
+    const std::string program = installed / "lib/morvaine";
+    std::filesystem::create_directories(program);
+    SetExecutablePath(program + "/morvaine");
+    ScopedEnv home{"HOME", dir.Path()};
+    std::filesystem::create_directory(dir / "Documents");
+    EXPECT_EQ(IniPath(), dir / "config/morvaine/morvaine.ini");
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> besideProgram; // a settings file an earlier version left there
+        std::string openPath;
+    };
+    const Case cases[] = {
+        {"first run", std::nullopt, dir / "Documents"},
+        {"left by root", "[Morvaine]\nOpenPath=" + program + "/User\nMailUserName=Root\n", dir / "Documents"},
+        {"the program folder itself", "[Morvaine]\nOpenPath=" + program + "\n", dir / "Documents"},
+        {"by another name", "[Morvaine]\nOpenPath=" + installed / "lib/../lib/morvaine/User" + "\n",
+         dir / "Documents"},
+        {"a folder of the user's", "[Morvaine]\nOpenPath=" + dir / "cards" + "\n", dir / "cards"},
+        {"beside the program folder", "[Morvaine]\nOpenPath=" + program + "-cards\n", program + "-cards"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(program + "/morvaine.ini");
+        std::filesystem::remove_all(dir / "config");
+        if (c.besideProgram)
+            WriteBytes(program + "/morvaine.ini", *c.besideProgram);
+        LoadSettings();
+        EXPECT_EQ(OpenPath, c.openPath);
+        SaveSettings();
+        EXPECT_TRUE(std::filesystem::exists(dir / "config/morvaine/morvaine.ini"));
+        std::vector<std::string> written;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(installed.Path()))
+            if (!entry.is_directory())
+                written.push_back(entry.path().filename().string());
+        EXPECT_EQ(written, c.besideProgram ? std::vector<std::string>{"morvaine.ini"} : std::vector<std::string>{});
+        if (c.besideProgram) {
+            EXPECT_EQ(ReadBytes(program + "/morvaine.ini"), *c.besideProgram);
+        }
+    }
+    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(DudodadeTest, SettingsFileErrorsAreShownNotRaised)
