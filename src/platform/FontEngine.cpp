@@ -331,6 +331,36 @@ struct FontEngine::Impl {
         return ok;
     }
 
+    std::string DefaultFamily()
+    {
+        if (!Config)
+            return {};
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+        FcConfigSubstitute(Config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(Config, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!match)
+            return {};
+        // The English name, as the face list spells it.
+        std::string name;
+        FcChar8* family = nullptr;
+        for (int n = 0; FcPatternGetString(match, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
+            FcChar8* lang = nullptr;
+            const bool english = FcPatternGetString(match, FC_FAMILYLANG, n, &lang) != FcResultMatch ||
+                                 std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en");
+            if (name.empty() || english)
+                name = reinterpret_cast<const char*>(family);
+            if (english)
+                break;
+        }
+        FcPatternDestroy(match);
+        return name;
+    }
+
     const FaceSource& Resolve(const Font& font)
     {
         bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
@@ -639,6 +669,12 @@ bool FontEngine::IsInstalledExactly(std::string_view name)
     auto it = std::lower_bound(families.begin(), families.end(), name,
                                [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
     return it != families.end() && *it == name;
+}
+
+std::string FontEngine::DefaultTextFace()
+{
+    std::lock_guard lock(impl_->Mutex);
+    return impl_->DefaultFamily();
 }
 
 std::string FontEngine::ResolvedFamily(const Font& font)

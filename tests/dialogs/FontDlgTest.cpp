@@ -215,14 +215,46 @@ private slots:
 
     // ----- the dialog -----
 
+    void defaultFace_data()
+    {
+        QTest::addColumn<QStringList>("faces");
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("face");
+        const QStringList listed = {"@Droid Sans Fallback", "DejaVu Sans", "Droid Sans Fallback", "Symbola"};
+        QTest::newRow("the desktop face") << listed << "DejaVu Sans" << "DejaVu Sans";
+        QTest::newRow("spelt as listed") << listed << "dejavu sans" << "DejaVu Sans";
+        QTest::newRow("not listed") << listed << "Cantarell" << "Cantarell";
+        QTest::newRow("no desktop face") << listed << "" << "Symbola";
+        QTest::newRow("never vertical") << listed << "@Droid Sans Fallback" << "Symbola";
+        QTest::newRow("only vertical faces") << QStringList({"@A", "@B"}) << "" << "";
+    }
+
+    void defaultFace()
+    {
+        QFETCH(QStringList, faces);
+        QFETCH(QString, desktop);
+        QFETCH(QString, face);
+        std::vector<std::string> list;
+        for (const QString& f : faces)
+            list.push_back(f.toStdString());
+        QCOMPARE(Q(DefaultFace(list, desktop.toStdString())), face);
+    }
+
     void fontDialogStartsFromTheDefaultFont()
     {
-        TFontDlg dialog(faces_);
+        // A list as Debian's fonts give it: a vertical face first, CJK and
+        // symbol faces last. New text starts in the desktop's text face at
+        // the fresh font's size, whatever the memo's change does before show.
+        const std::vector<std::string> faces = {"@Droid Sans Fallback", "DejaVu Sans", "DejaVu Serif",
+                                                "Droid Sans Fallback", "Liberation Sans", "Noto Sans CJK TC"};
+        const std::string desktop = DefaultFace(faces, FontEngine::Instance().DefaultTextFace());
+        QVERIFY(!desktop.empty() && desktop[0] != '@');
+        TFontDlg dialog(faces);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Font Style"));
         QCOMPARE(dialog.FontSizeCB->count(), 16);
         QCOMPARE(dialog.FontSizeCB->currentText(), QStringLiteral("30"));
-        QCOMPARE(dialog.FontCB->count(), 3);
-        QCOMPARE(Q(dialog.WorkFont.Name), QStringLiteral("Liberation Sans"));
+        QCOMPARE(dialog.FontCB->count(), 6);
+        QCOMPARE(Q(dialog.WorkFont.Name), Q(desktop));
         QCOMPARE(dialog.WorkFont.Size, 8);
         QCOMPARE(int(dialog.WorkFont.Style), 0);
         QCOMPARE(dialog.WorkFont.PixelsPerInch, 96);
@@ -234,11 +266,16 @@ private slots:
         QCOMPARE(dialog.SamplePaintBox->size(), QSize(289, 109));
         QCOMPARE(dialog.SamplePaintBox->objectName(), QStringLiteral("SamplePaintBox"));
 
+        // As Insert Text fills it.
+        dialog.SetArrangement(0);
+        dialog.SetMemoLines({});
         dialog.FormShow();
+        QCOMPARE(Q(dialog.WorkFont.Name), Q(desktop));
+        QCOMPARE(dialog.WorkFont.Size, 8);
         QCOMPARE(dialog.FontSizeCB->currentText(), QStringLiteral("8"));
-        QCOMPARE(dialog.FontCB->currentText(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(dialog.FontCB->currentText(), Q(desktop));
         // An empty memo shows the face name.
-        QCOMPARE(Q(dialog.SampleTxt), QStringLiteral("Liberation Sans"));
+        QCOMPARE(Q(dialog.SampleTxt), Q(desktop));
         dialog.SetMemoLines({"Happy", "Birthday"});
         QCOMPARE(Q(dialog.SampleTxt), QStringLiteral("Happy"));
     }
@@ -258,11 +295,33 @@ private slots:
         QVERIFY(!dialog.UnderLineBtn->isChecked() && dialog.StrikeOutBtn->isChecked());
         QCOMPARE(dialog.ColorSample->palette().color(QPalette::Window), QColor(1, 2, 3));
 
-        // A face that is not listed selects the first entry.
-        TFontDlg other(faces_);
-        other.WorkFont.Name = "No Such Face";
-        other.FormShow();
-        QCOMPARE(other.FontCB->currentText(), QStringLiteral("DejaVu Sans"));
+    }
+
+    void fontDialogKeepsAFaceThatIsNotListed()
+    {
+        // A card's text in a face this machine lacks: OK with nothing touched
+        // gives back the font as it came, not the first (vertical) entry.
+        TFontDlg dialog({"@Droid Sans Fallback", "DejaVu Sans", "Droid Sans Fallback"});
+        dialog.SetMemoLines({"Season's greetings"});
+        dialog.SetArrangement(1);
+        Font font;
+        font.Name = "Times New Roman";
+        font.Size = 24;
+        font.Color = Rgb(0, 0, 255);
+        dialog.WorkFont = font;
+        QString shown;
+        Soon([&] {
+            shown = dialog.FontCB->currentText();
+            // An arrangement pressed finds no variant to switch to.
+            dialog.LeftJustifyBtn->click();
+            dialog.CenterJustifyBtn->click();
+            dialog.OkBtn->click();
+        });
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(shown, QStringLiteral("Times New Roman"));
+        QCOMPARE(Q(dialog.WorkFont.Name), QStringLiteral("Times New Roman"));
+        QVERIFY(dialog.WorkFont == font);
+        QCOMPARE(dialog.Arrangement(), 1);
     }
 
     void fontDialogSizeErrorSkipsTheRestOfTheUpdate()
