@@ -30,11 +30,16 @@ public:
 void FitTextToSize(TextObject& obj, int32_t w, int32_t h);
 
 // The measured text block in pixels at the font's own pixels per inch
-// (width and height exchanged for vertical text).
+// (width and height exchanged for vertical text). 64 bits: a long line in a
+// huge size, or very many lines, add up beyond 32.
 struct TextBlock {
-    int Width;
-    int Height;
+    int64_t Width;
+    int64_t Height;
 };
 TextBlock MeasureTextBlock(const TextObject& obj);
+
+// Card units of a text extent measured in pixels on a device of `ppi`
+// pixels per inch (96 when unset): trunc(pixels / ppi x 254).
+int64_t TextPixelsToCardUnits(int64_t pixels, int ppi);
 
 } // namespace morvaine

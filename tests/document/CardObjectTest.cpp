@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -315,4 +316,22 @@ TEST(TextObject, FitTextToSize)
     FitTextToSize(empty, 100, 100);
     EXPECT_GT(empty.Width, 0);
     EXPECT_GT(empty.Height, 0);
+}
+
+TEST(TextObject, FittingAHugeTextKeepsItsFarEdgesInRange)
+{
+    // 30,000 "W" or 60,000 lines at the largest size measure beyond 32 bits
+    // of card units; they came out negative.
+    TextObject wide = MakeText({std::string(30000, 'W')}, ArrangeLeft, {5000, 7000, 5100, 7100});
+    wide.Font.Size = 32767;
+    FitTextToSize(wide, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(wide.Font.Size, 32767);
+    EXPECT_EQ(wide.Width, INT32_MAX - 5000);
+    EXPECT_GT(wide.Height, 0);
+
+    TextObject tall = MakeText(std::vector<std::string>(60000, "W"), ArrangeLeft, {5000, 7000, 5100, 7100});
+    tall.Font.Size = 32767;
+    FitTextToSize(tall, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(tall.Height, INT32_MAX - 7000);
+    EXPECT_GT(tall.Width, 0);
 }
