@@ -197,7 +197,7 @@ void TMainForm::CmTextPropertiesClick()
     text.Arrangement = uint8_t(dialog.Arrangement());
     const Point size = MeasureText(dialog.SamplePaintBox->SampleCanvas(), text.Font, text.Lines, text.Arrangement, true);
     Controller->InvalidateSelection();
-    text.SetSize(size.x, size.y);
+    SetRemeasuredSize(text, size.x, size.y);
     ObjMgr.Modified = true;
     Controller->InvalidateSelection();
 }

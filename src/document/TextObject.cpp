@@ -130,6 +130,17 @@ int64_t TextPixelsToCardUnits(int64_t pixels, int ppi)
     return int64_t(double(pixels) / (ppi > 0 ? ppi : 96) * 254);
 }
 
+void SetRemeasuredSize(TextObject& obj, int64_t width, int64_t height)
+{
+    int64_t left = obj.Left;
+    if (obj.Arrangement == ArrangeCenter)
+        left += (int64_t(obj.Width) - width) / 2;
+    else if (obj.Arrangement == ArrangeRight)
+        left += int64_t(obj.Width) - width;
+    obj.Left = int32_t(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
+    obj.SetSize(width, height);
+}
+
 void FitTextToSize(TextObject& obj, int32_t w, int32_t h)
 {
     auto toCard = [&](int64_t pixels) { return TextPixelsToCardUnits(pixels, obj.Font.PixelsPerInch); };

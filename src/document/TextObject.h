@@ -42,4 +42,9 @@ TextBlock MeasureTextBlock(const TextObject& obj);
 // pixels per inch (96 when unset): trunc(pixels / ppi x 254).
 int64_t TextPixelsToCardUnits(int64_t pixels, int ppi);
 
+// Gives a text its re-measured size, keeping the point its arrangement
+// reads from: the centre for Center, the right edge for Right, the left edge
+// otherwise, and the top always, so an edited title stays where it was set.
+void SetRemeasuredSize(TextObject& obj, int64_t width, int64_t height);
+
 } // namespace morvaine

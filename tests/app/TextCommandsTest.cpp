@@ -139,6 +139,47 @@ private slots:
         QCOMPARE(t->Lines, std::vector<std::string>{"Hi"});
         QVERIFY(form.ObjMgr.Modified);
     }
+
+    void textPropertiesKeepsTheAnchor_data()
+    {
+        QTest::addColumn<int>("arrangement");
+        QTest::newRow("left") << int(ArrangeLeft);
+        QTest::newRow("center") << int(ArrangeCenter);
+        QTest::newRow("right") << int(ArrangeRight);
+        QTest::newRow("vertical") << int(ArrangeVertical);
+    }
+
+    void textPropertiesKeepsTheAnchor()
+    {
+        QFETCH(int, arrangement);
+        Font font;
+        font.Name = "DejaVu Serif";
+        font.Size = 24;
+        TMainForm form;
+        TextObject* t = AddTitle(form, font, arrangement);
+        // The words change and the block grows; it stays where its
+        // arrangement reads from.
+        EditText(form, QStringLiteral("Happy birthday, Anna"));
+        QCOMPARE(t->Lines, std::vector<std::string>{"Happy birthday, Anna"});
+        QCOMPARE(t->Top, 3000);
+        const int64_t left = t->Left, right = int64_t(t->Left) + t->Width;
+        switch (arrangement) {
+        case ArrangeCenter:
+            QVERIFY(t->Width > 400);
+            QVERIFY2(std::abs(left + right - 2 * 2200) <= 1, qPrintable(QString::number(left + right)));
+            break;
+        case ArrangeRight:
+            QVERIFY(t->Width > 400);
+            QCOMPARE(right, int64_t(2400));
+            break;
+        default:
+            QCOMPARE(left, int64_t(2000));
+            break;
+        }
+        // Undo puts the old place back too.
+        form.ObjMgr.Undo();
+        QCOMPARE((QList<int>{t->Left, t->Top, t->Width, t->Height}), (QList<int>{2000, 3000, 400, 300}));
+    }
 };
 
 QTEST_MAIN(TextCommandsTest)

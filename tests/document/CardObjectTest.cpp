@@ -318,6 +318,34 @@ TEST(TextObject, FitTextToSize)
     EXPECT_GT(empty.Height, 0);
 }
 
+TEST(TextObject, RemeasuredTextKeepsWhereItsArrangementReadsFrom)
+{
+    // A 600 x 200 text at (1000, 500) re-measured after an edit.
+    const struct {
+        uint8_t arrangement;
+        int64_t width, height;
+        int32_t left, expectWidth;
+    } cases[] = {
+        {ArrangeLeft, 800, 300, 1000, 800},
+        {ArrangeCenter, 800, 300, 900, 800},   // the centre stays at 1300
+        {ArrangeCenter, 401, 100, 1099, 401},  // half of 199, truncated
+        {ArrangeRight, 800, 300, 800, 800},    // the right edge stays at 1600
+        {ArrangeRight, 401, 100, 1199, 401},
+        {ArrangeVertical, 800, 300, 1000, 800},
+        // A size beyond the range stops at it.
+        {ArrangeLeft, int64_t(INT32_MAX) + 5, 300, 1000, INT32_MAX - 1000},
+        {ArrangeRight, int64_t(INT32_MAX) + 5, 300, int32_t(1600 - (int64_t(INT32_MAX) + 5)), INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        TextObject t = MakeText({"Happy"}, c.arrangement, {1000, 500, 1600, 700});
+        SetRemeasuredSize(t, c.width, c.height);
+        EXPECT_EQ(t.Left, c.left) << int(c.arrangement) << " " << c.width;
+        EXPECT_EQ(t.Width, c.expectWidth) << int(c.arrangement) << " " << c.width;
+        EXPECT_EQ(t.Top, 500);
+        EXPECT_EQ(t.Height, c.height);
+    }
+}
+
 TEST(TextObject, FittingAHugeTextKeepsItsFarEdgesInRange)
 {
     // 30,000 "W" or 60,000 lines at the largest size measure beyond 32 bits
