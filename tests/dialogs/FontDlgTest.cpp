@@ -294,7 +294,6 @@ private slots:
         QVERIFY(!dialog.BoldBtn->isChecked() && dialog.ItalicBtn->isChecked());
         QVERIFY(!dialog.UnderLineBtn->isChecked() && dialog.StrikeOutBtn->isChecked());
         QCOMPARE(dialog.ColorSample->palette().color(QPalette::Window), QColor(1, 2, 3));
-
     }
 
     void fontDialogKeepsAFaceThatIsNotListed()
