@@ -269,9 +269,8 @@ std::unique_ptr<CardObject> BuildText(const json& object, const std::string& pat
         FitTextToSize(*text, *width, *height);
     } else {
         const TextBlock block = MeasureTextBlock(*text);
-        const int ppi = text->Font.PixelsPerInch > 0 ? text->Font.PixelsPerInch : 96;
-        text->Width = int32_t(double(block.Width) / ppi * 254);
-        text->Height = int32_t(double(block.Height) / ppi * 254);
+        const int ppi = text->Font.PixelsPerInch;
+        text->SetSize(TextPixelsToCardUnits(block.Width, ppi), TextPixelsToCardUnits(block.Height, ppi));
     }
     // The text's size is only known now, so a centre is the way to place a
     // block in the middle of something.

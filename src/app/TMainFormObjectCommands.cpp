@@ -75,7 +75,7 @@ void TMainForm::CmRotate90Click()
             image.Mask = image.Mask.ToMonochrome();
         }
         Controller->InvalidateSelection();
-        std::swap(image.Width, image.Height);
+        image.SetSize(image.Height, image.Width);
         ObjMgr.Modified = true;
     }
     Controller->InvalidateSelection();
@@ -197,8 +197,7 @@ void TMainForm::CmTextPropertiesClick()
     text.Arrangement = uint8_t(dialog.Arrangement());
     const Point size = MeasureText(dialog.SamplePaintBox->SampleCanvas(), text.Font, text.Lines, text.Arrangement, true);
     Controller->InvalidateSelection();
-    text.Width = size.x;
-    text.Height = size.y;
+    SetRemeasuredSize(text, size.x, size.y);
     ObjMgr.Modified = true;
     Controller->InvalidateSelection();
 }

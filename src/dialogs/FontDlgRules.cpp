@@ -54,6 +54,18 @@ int FindFace(const std::vector<std::string>& faces, const std::string& name)
     return -1;
 }
 
+std::string DefaultFace(const std::vector<std::string>& faces, const std::string& desktopFace)
+{
+    if (!desktopFace.empty() && desktopFace[0] != '@') {
+        const int listed = FindFace(faces, desktopFace);
+        return listed >= 0 ? faces[size_t(listed)] : desktopFace;
+    }
+    for (auto it = faces.rbegin(); it != faces.rend(); ++it)
+        if (!it->empty() && (*it)[0] != '@')
+            return *it;
+    return {};
+}
+
 int FaceForArrangement(const std::vector<std::string>& faces, const std::string& current, bool vertical)
 {
     const bool isVertical = !current.empty() && current[0] == '@';

@@ -22,6 +22,11 @@ int FontSizeFromText(const std::string& text, int current);
 // Index of the face in the list, compared without regard to case; -1 when absent.
 int FindFace(const std::vector<std::string>& faces, const std::string& name);
 
+// The face new text starts in: the desktop's default text face (spelt as
+// the list spells it), never a vertical "@" face; without one, the last
+// upright face of the list. Empty when there is none.
+std::string DefaultFace(const std::vector<std::string>& faces, const std::string& desktopFace);
+
 // The face to select when an arrangement button is pressed: the "@" variant
 // for Vertical, the plain one otherwise, each only when the list holds it;
 // -1 when the selection stays.

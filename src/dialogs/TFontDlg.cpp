@@ -236,13 +236,14 @@ void TFontDlg::FormCreate()
     TextMemo->setFocus();
 
     // The platform's fresh font: size 8 in the window-text colour, no style,
-    // in the last face of the list.
+    // in the desktop's text face (the last face of a sorted list is as
+    // likely a symbol or CJK face that shows Latin text as boxes).
     WorkFont.Size = 8;
     WorkFont.Style = 0;
     WorkFont.Color = ToColorRef(palette().color(QPalette::WindowText));
     WorkFont.PixelsPerInch = 96;
     WorkFont.CellHeight = 0;
-    WorkFont.Name = faces_.empty() ? std::string() : faces_.back();
+    WorkFont.Name = DefaultFace(faces_, FontEngine::Instance().DefaultTextFace());
     ShowColor();
 
     connect(FontCB, &QComboBox::currentTextChanged, this, [this] { UpdateSample(); });
@@ -299,21 +300,27 @@ void TFontDlg::FormShow()
         // Loading the controls runs no change handler; the update comes last.
         const QSignalBlocker blockSize(FontSizeCB), blockFace(FontCB);
         FontSizeCB->setEditText(QString::fromStdString(FontSizeText(WorkFont.Size)));
+        // A face that is not listed (not installed) keeps its name: the text
+        // still draws through the substitute, and OK must not change it.
         const int face = FindFace(faces_, WorkFont.Name);
-        FontCB->setCurrentIndex(face >= 0 ? face : (FontCB->count() > 0 ? 0 : -1));
-        if (FontCB->currentIndex() >= 0)
-            FontCB->setEditText(FontCB->itemText(FontCB->currentIndex()));
+        FontCB->setCurrentIndex(face);
+        FontCB->setEditText(face >= 0 ? FontCB->itemText(face) : QString::fromStdString(WorkFont.Name));
     }
     BoldBtn->setChecked(WorkFont.Style & fsBold);
     ItalicBtn->setChecked(WorkFont.Style & fsItalic);
     UnderLineBtn->setChecked(WorkFont.Style & fsUnderline);
     StrikeOutBtn->setChecked(WorkFont.Style & fsStrikeOut);
     ShowColor();
+    controlsLoaded_ = true;
     UpdateSample();
 }
 
 void TFontDlg::UpdateSample()
 {
+    // Until the controls show the working font, a change (the caller filling
+    // the memo) would take their design-time face and size into it.
+    if (!controlsLoaded_)
+        return;
     WorkFont.Name = FontCB->currentText().toStdString();
     try {
         WorkFont.Size = FontSizeFromText(FontSizeCB->currentText().toStdString(), WorkFont.Size);

@@ -46,8 +46,9 @@ public:
     QPushButton* CancelBtn;
     QColorDialog* ColorDialog1;
 
-    // The working font: size 8, window-text colour, no style and the last face
-    // of the list until the caller copies a font in. Screen pixels per inch.
+    // The working font: size 8, window-text colour, no style and the
+    // desktop's text face until the caller copies a font in. Screen pixels
+    // per inch.
     Font WorkFont;
     // What the sample shows: the first memo line, or the face name.
     std::string SampleTxt;
@@ -77,6 +78,7 @@ protected:
 private:
     std::vector<std::string> faces_;
     QButtonGroup* arrangementGroup_ = nullptr;
+    bool controlsLoaded_ = false;
 
     void FormCreate();
     void ShowColor();

@@ -2,7 +2,16 @@
 
 #include "platform/ByteStream.h"
 
+#include <algorithm>
+
 namespace morvaine {
+
+int32_t ClampExtent(int32_t origin, int64_t size)
+{
+    const int64_t lowest = std::max<int64_t>(INT32_MIN, int64_t(INT32_MIN) - origin);
+    const int64_t highest = std::min<int64_t>(INT32_MAX, int64_t(INT32_MAX) - origin);
+    return int32_t(std::clamp(size, lowest, highest));
+}
 
 void CardObject::SaveToStream(ByteWriter& out) const
 {

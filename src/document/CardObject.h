@@ -10,6 +10,11 @@ class CardView;
 
 enum : uint8_t { KindBase = 0, KindText = 1, KindImage = 2 };
 
+// A side of `size` for an object whose edge lies at `origin`, clamped so the
+// far edge (origin + size) is still a 32-bit value: a far edge that wraps
+// around would be saved as such and put the object where it is never drawn.
+int32_t ClampExtent(int32_t origin, int64_t size);
+
 // An object on the card: a kind and a rectangle in card units.
 class CardObject {
 public:
@@ -28,6 +33,14 @@ public:
     virtual std::unique_ptr<CardObject> Clone() const = 0;
     // Copies the contents of an object of the same kind; another kind is ignored.
     virtual void Assign(const CardObject& source) = 0;
+
+    // Every computed size goes in through here, clamped against Left and Top
+    // by ClampExtent.
+    void SetSize(int64_t width, int64_t height)
+    {
+        Width = ClampExtent(Left, width);
+        Height = ClampExtent(Top, height);
+    }
 
     // Left and top edges are inside, right and bottom edges outside.
     bool Contains(int32_t x, int32_t y) const

@@ -149,7 +149,7 @@ bool ImageObject::LoadPicture(const std::string& fileName)
         auto centimetres = [](int64_t pixels, int32_t ppm) {
             const int dpi = int(ppm * 2.54 * 0.01);
             double cm = pixels / ((ppm == 0 || dpi == 0 ? 72 : dpi) / 2.54);
-            if (pixels > 0 && int32_t(cm * 100) == 0)
+            if (pixels > 0 && int64_t(cm * 100) == 0)
                 cm = pixels / (72 / 2.54);
             return cm;
         };
@@ -161,8 +161,7 @@ bool ImageObject::LoadPicture(const std::string& fileName)
     } catch (const Error&) {
         return false;
     }
-    Width = int32_t(widthCm * 100);
-    Height = int32_t(heightCm * 100);
+    SetSize(int64_t(widthCm * 100), int64_t(heightCm * 100));
     return true;
 }
 

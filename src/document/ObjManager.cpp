@@ -136,6 +136,9 @@ void ObjManager::SetBackground(ImageObject&& source)
 void ObjManager::Add(std::unique_ptr<CardObject> object)
 {
     if (Count < Capacity) {
+        // Placed where its size was not known to fit: keep its far edges in range.
+        if (object)
+            object->SetSize(object->Width, object->Height);
         Items[size_t(Count)] = std::move(object);
         Selected = Count;
         ++Count;
@@ -203,8 +206,7 @@ void ObjManager::ResizeSelected(int32_t w, int32_t h)
         UndoIndex = Selected;
         UndoWidth = o.Width;
         UndoHeight = o.Height;
-        o.Width = w == 0 ? 100 : int32_t(std::abs(int64_t(w)));
-        o.Height = h == 0 ? 100 : int32_t(std::abs(int64_t(h)));
+        o.SetSize(w == 0 ? 100 : std::abs(int64_t(w)), h == 0 ? 100 : std::abs(int64_t(h)));
     }
     Modified = true;
 }
@@ -215,12 +217,12 @@ void ObjManager::SetSelectedBounds(const Rect& rect)
         return;
     CardObject& o = *Items[size_t(Selected)];
     const int64_t cw = std::abs(int64_t(rect.Right) - rect.Left), ch = std::abs(int64_t(rect.Bottom) - rect.Top);
-    const int32_t c = cw == 0 ? 100 : int32_t(cw), d = ch == 0 ? 100 : int32_t(ch);
+    const int64_t c = cw == 0 ? 100 : cw, d = ch == 0 ? 100 : ch;
     if (o.Kind == KindText) {
         RememberSelected();
         o.Left = rect.Left;
         o.Top = rect.Top;
-        FitTextToSize(static_cast<TextObject&>(o), c, d);
+        FitTextToSize(static_cast<TextObject&>(o), ClampExtent(o.Left, c), ClampExtent(o.Top, d));
     } else {
         ClearUndo();
         UndoKind = UndoBounds;
@@ -231,8 +233,7 @@ void ObjManager::SetSelectedBounds(const Rect& rect)
         UndoHeight = o.Height;
         o.Left = rect.Left;
         o.Top = rect.Top;
-        o.Width = c;
-        o.Height = d;
+        o.SetSize(c, d);
     }
     Modified = true;
 }

@@ -27,9 +27,10 @@ Point MeasureText(Canvas& canvas, const Font& font, const std::vector<std::strin
                   bool atLeastOneLetter)
 {
     canvas.font = font;
-    int widest = 0, total = 0;
+    // 64 bits: a long line in a huge size, or very many lines, overflow 32.
+    int64_t widest = 0, total = 0;
     for (const std::string& line : lines) {
-        int w = canvas.TextWidth(line);
+        int64_t w = canvas.TextWidth(line);
         if (font.Style & fsItalic)
             w += canvas.TextHeight("I") / 2;
         widest = std::max(widest, w);
@@ -41,8 +42,12 @@ Point MeasureText(Canvas& canvas, const Font& font, const std::vector<std::strin
     }
     if (arrangement == ArrangeVertical)
         std::swap(widest, total);
-    const double ppi = font.PixelsPerInch > 0 ? font.PixelsPerInch : 96;
-    return {int32_t(widest / ppi * 254), int32_t(total / ppi * 254)};
+    // A side beyond 32 bits is held at the largest; the object's own edge
+    // clamps it further once it is placed.
+    auto units = [&](int64_t pixels) {
+        return int32_t(std::min<int64_t>(TextPixelsToCardUnits(pixels, font.PixelsPerInch), INT32_MAX));
+    };
+    return {units(widest), units(total)};
 }
 
 } // namespace morvaine

@@ -111,9 +111,9 @@ TextBlock MeasureTextBlock(const TextObject& obj)
     font.CellHeight = 0; // measure at the font's own size and pixels per inch
     const int extra = ItalicExtra(engine, font);
     const int lineHeight = engine.TextHeight(font);
-    int w = 0, h = 0;
+    int64_t w = 0, h = 0;
     for (const std::string& line : obj.Lines) {
-        w = std::max(w, engine.TextWidth(font, line) + extra);
+        w = std::max(w, int64_t(engine.TextWidth(font, line)) + extra);
         h += lineHeight;
     }
     if (w <= 0 || h <= 0) {
@@ -125,12 +125,25 @@ TextBlock MeasureTextBlock(const TextObject& obj)
     return {w, h};
 }
 
+int64_t TextPixelsToCardUnits(int64_t pixels, int ppi)
+{
+    return int64_t(double(pixels) / (ppi > 0 ? ppi : 96) * 254);
+}
+
+void SetRemeasuredSize(TextObject& obj, int64_t width, int64_t height)
+{
+    int64_t left = obj.Left;
+    if (obj.Arrangement == ArrangeCenter)
+        left += (int64_t(obj.Width) - width) / 2;
+    else if (obj.Arrangement == ArrangeRight)
+        left += int64_t(obj.Width) - width;
+    obj.Left = int32_t(std::clamp<int64_t>(left, INT32_MIN, INT32_MAX));
+    obj.SetSize(width, height);
+}
+
 void FitTextToSize(TextObject& obj, int32_t w, int32_t h)
 {
-    auto toCard = [&](int pixels) {
-        const int ppi = obj.Font.PixelsPerInch > 0 ? obj.Font.PixelsPerInch : 96;
-        return int64_t(double(pixels) / ppi * 254);
-    };
+    auto toCard = [&](int64_t pixels) { return TextPixelsToCardUnits(pixels, obj.Font.PixelsPerInch); };
     TextBlock block = MeasureTextBlock(obj);
     const int64_t d = toCard(block.Width), e = toCard(block.Height);
     const int64_t size = obj.Font.Size;
@@ -145,8 +158,7 @@ void FitTextToSize(TextObject& obj, int32_t w, int32_t h)
         s = size;
     obj.Font.Size = int(std::clamp<int64_t>(s, 1, 32767));
     block = MeasureTextBlock(obj);
-    obj.Width = int32_t(toCard(block.Width));
-    obj.Height = int32_t(toCard(block.Height));
+    obj.SetSize(toCard(block.Width), toCard(block.Height));
 }
 
 } // namespace morvaine

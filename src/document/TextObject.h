@@ -30,11 +30,21 @@ public:
 void FitTextToSize(TextObject& obj, int32_t w, int32_t h);
 
 // The measured text block in pixels at the font's own pixels per inch
-// (width and height exchanged for vertical text).
+// (width and height exchanged for vertical text). 64 bits: a long line in a
+// huge size, or very many lines, add up beyond 32.
 struct TextBlock {
-    int Width;
-    int Height;
+    int64_t Width;
+    int64_t Height;
 };
 TextBlock MeasureTextBlock(const TextObject& obj);
+
+// Card units of a text extent measured in pixels on a device of `ppi`
+// pixels per inch (96 when unset): trunc(pixels / ppi x 254).
+int64_t TextPixelsToCardUnits(int64_t pixels, int ppi);
+
+// Gives a text its re-measured size, keeping the point its arrangement
+// reads from: the centre for Center, the right edge for Right, the left edge
+// otherwise, and the top always, so an edited title stays where it was set.
+void SetRemeasuredSize(TextObject& obj, int64_t width, int64_t height);
 
 } // namespace morvaine

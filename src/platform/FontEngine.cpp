@@ -1,6 +1,7 @@
 #include "platform/FontEngine.h"
 
 #include "platform/Error.h"
+#include "platform/FontCatalog.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -41,38 +42,12 @@ std::string LowerAscii(std::string_view s)
     return r;
 }
 
-int CompareNoCase(std::string_view a, std::string_view b)
-{
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ca = AsciiLower(a[i]), cb = AsciiLower(b[i]);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
-
 // 26.6 fixed point to whole pixels.
 int64_t Round26(int64_t v) { return (v + 32) >> 6; }
 int64_t Floor26(int64_t v) { return v >> 6; }
 int64_t Ceil26(int64_t v) { return (v + 63) >> 6; }
 
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-
-// Ideographs present in every face we call CJK.
-constexpr FcChar32 IdeographProbe[] = {0x4E00, 0x4E2D, 0x6587, 0x5B57, 0x611B};
-
-// Where a face comes from and what has to be synthesised for the style asked.
-struct FaceSource {
-    std::string File;
-    int Index = 0;
-    bool Embolden = false;
-    bool Oblique = false;
-    // An "@" face: CJK characters are laid out turned a quarter turn
-    // counter-clockwise with their vertical forms.
-    bool Vertical = false;
-    std::string Family;
-};
 
 // A glyph of a vertical face's line: position of its origin along the line
 // (26.6, from the line's start) and across it (26.6, upwards from the
@@ -169,17 +144,6 @@ void RenderOutline(FT_Library library, FT_Outline* outline, SpanTarget target, F
     FT_Outline_Render(library, outline, &params);
 }
 
-int PatternInt(FcPattern* p, const char* object, int fallback)
-{
-    int i = 0;
-    if (FcPatternGetInteger(p, object, 0, &i) == FcResultMatch)
-        return i;
-    double d = 0;
-    if (FcPatternGetDouble(p, object, 0, &d) == FcResultMatch)
-        return int(d);
-    return fallback;
-}
-
 } // namespace
 
 bool IsUprightInVerticalText(char32_t c)
@@ -230,107 +194,6 @@ struct FontEngine::Impl {
         FT_Done_FreeType(Library);
     }
 
-    // Outline families, optionally only those covering every character of `probe`.
-    void ListFamilies(std::vector<std::string>& names, const FcChar32* probe, size_t probeCount, const char* prefix)
-    {
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-        if (probeCount) {
-            FcCharSet* chars = FcCharSetCreate();
-            for (size_t i = 0; i < probeCount; ++i)
-                FcCharSetAddChar(chars, probe[i]);
-            FcPatternAddCharSet(pattern, FC_CHARSET, chars);
-            FcCharSetDestroy(chars);
-        }
-        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FONTFORMAT, nullptr);
-        FcFontSet* set = Config ? FcFontList(Config, pattern, objects) : nullptr;
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-        for (int i = 0; set && i < set->nfont; ++i) {
-            FcPattern* font = set->fonts[i];
-            FcChar8* format = nullptr;
-            if (FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
-                continue;
-            std::string_view f(reinterpret_cast<const char*>(format));
-            if (f != "TrueType" && f != "CFF")
-                continue;
-            // English names only (a font also lists its localised ones), but
-            // never drop a font that has no English name.
-            bool any = false;
-            FcChar8* family = nullptr;
-            for (int n = 0; FcPatternGetString(font, FC_FAMILY, n, &family) == FcResultMatch; ++n) {
-                FcChar8* lang = nullptr;
-                bool english = FcPatternGetString(font, FC_FAMILYLANG, n, &lang) != FcResultMatch ||
-                               std::string_view(reinterpret_cast<const char*>(lang)).starts_with("en");
-                if (english) {
-                    names.emplace_back(prefix).append(reinterpret_cast<const char*>(family));
-                    any = true;
-                }
-            }
-            if (!any && FcPatternGetString(font, FC_FAMILY, 0, &family) == FcResultMatch)
-                names.emplace_back(prefix).append(reinterpret_cast<const char*>(family));
-        }
-        if (set)
-            FcFontSetDestroy(set);
-    }
-
-    void LoadFamilies()
-    {
-        std::vector<std::string> names;
-        ListFamilies(names, nullptr, 0, "");
-        // Faces that hold CJK ideographs are listed once more as vertical "@" faces.
-        ListFamilies(names, IdeographProbe, std::size(IdeographProbe), "@");
-        std::sort(names.begin(), names.end(),
-                  [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
-        names.erase(std::unique(names.begin(), names.end(),
-                                [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; }),
-                    names.end());
-        FamilyList = std::move(names);
-        FamiliesLoaded = true;
-    }
-
-    bool Match(const std::string& family, bool bold, bool italic, FaceSource& out)
-    {
-        if (!Config)
-            return false;
-        FcPattern* pattern = FcPatternCreate();
-        if (!family.empty())
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(Config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(Config, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!match)
-            return false;
-        FcChar8* file = nullptr;
-        FcBool outline = FcFalse;
-        bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-                  FcPatternGetBool(match, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
-        if (ok) {
-            out.File = reinterpret_cast<const char*>(file);
-            out.Index = PatternInt(match, FC_INDEX, 0);
-            // The usual configuration marks a face it would synthesise (and then
-            // reports the style asked for); without it, judge by the face's own style.
-            FcBool embolden = FcFalse;
-            FcMatrix* shear = nullptr;
-            out.Embolden = bold && ((FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) ||
-                                    PatternInt(match, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD);
-            out.Oblique = italic && ((FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch && shear->xy != 0) ||
-                                     PatternInt(match, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN);
-            FcChar8* name = nullptr;
-            out.Family = FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch
-                             ? reinterpret_cast<const char*>(name)
-                             : std::string();
-        }
-        FcPatternDestroy(match);
-        return ok;
-    }
-
     const FaceSource& Resolve(const Font& font)
     {
         bool bold = font.Style & fsBold, italic = font.Style & fsItalic;
@@ -343,7 +206,7 @@ struct FontEngine::Impl {
         FaceSource source;
         const bool vertical = !font.Name.empty() && font.Name[0] == '@';
         const std::string family = vertical ? font.Name.substr(1) : font.Name;
-        if (!Match(family, bold, italic, source) && !Match("sans-serif", bold, italic, source))
+        if (!MatchFace(Config, family, bold, italic, source) && !MatchFace(Config, "sans-serif", bold, italic, source))
             throw Error("No outline font is installed");
         source.Vertical = vertical;
         if (Matches.size() >= MaxMatches)
@@ -620,8 +483,10 @@ FontEngine::~FontEngine() = default;
 const std::vector<std::string>& FontEngine::Families()
 {
     std::lock_guard lock(impl_->Mutex);
-    if (!impl_->FamiliesLoaded)
-        impl_->LoadFamilies();
+    if (!impl_->FamiliesLoaded) {
+        impl_->FamilyList = OutlineFamilies(impl_->Config);
+        impl_->FamiliesLoaded = true;
+    }
     return impl_->FamilyList;
 }
 
@@ -639,6 +504,12 @@ bool FontEngine::IsInstalledExactly(std::string_view name)
     auto it = std::lower_bound(families.begin(), families.end(), name,
                                [](const std::string& a, std::string_view b) { return CompareNoCase(a, b) < 0; });
     return it != families.end() && *it == name;
+}
+
+std::string FontEngine::DefaultTextFace()
+{
+    std::lock_guard lock(impl_->Mutex);
+    return DefaultTextFamily(impl_->Config);
 }
 
 std::string FontEngine::ResolvedFamily(const Font& font)

@@ -35,6 +35,10 @@ public:
     // Case-sensitive: what a card file's font name must match to be kept.
     bool IsInstalledExactly(std::string_view name);
 
+    // The desktop's default text face: the family fontconfig gives for
+    // "sans-serif" (its English name); empty when nothing matches.
+    std::string DefaultTextFace();
+
     // Family of the face that actually renders `font` (after substitution).
     std::string ResolvedFamily(const Font& font);
 

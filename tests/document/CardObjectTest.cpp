@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -315,4 +316,50 @@ TEST(TextObject, FitTextToSize)
     FitTextToSize(empty, 100, 100);
     EXPECT_GT(empty.Width, 0);
     EXPECT_GT(empty.Height, 0);
+}
+
+TEST(TextObject, RemeasuredTextKeepsWhereItsArrangementReadsFrom)
+{
+    // A 600 x 200 text at (1000, 500) re-measured after an edit.
+    const struct {
+        uint8_t arrangement;
+        int64_t width, height;
+        int32_t left, expectWidth;
+    } cases[] = {
+        {ArrangeLeft, 800, 300, 1000, 800},
+        {ArrangeCenter, 800, 300, 900, 800},   // the centre stays at 1300
+        {ArrangeCenter, 401, 100, 1099, 401},  // half of 199, truncated
+        {ArrangeRight, 800, 300, 800, 800},    // the right edge stays at 1600
+        {ArrangeRight, 401, 100, 1199, 401},
+        {ArrangeVertical, 800, 300, 1000, 800},
+        // A size beyond the range stops at it.
+        {ArrangeLeft, int64_t(INT32_MAX) + 5, 300, 1000, INT32_MAX - 1000},
+        {ArrangeRight, int64_t(INT32_MAX) + 5, 300, int32_t(1600 - (int64_t(INT32_MAX) + 5)), INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        TextObject t = MakeText({"Happy"}, c.arrangement, {1000, 500, 1600, 700});
+        SetRemeasuredSize(t, c.width, c.height);
+        EXPECT_EQ(t.Left, c.left) << int(c.arrangement) << " " << c.width;
+        EXPECT_EQ(t.Width, c.expectWidth) << int(c.arrangement) << " " << c.width;
+        EXPECT_EQ(t.Top, 500);
+        EXPECT_EQ(t.Height, c.height);
+    }
+}
+
+TEST(TextObject, FittingAHugeTextKeepsItsFarEdgesInRange)
+{
+    // 30,000 "W" or 60,000 lines at the largest size measure beyond 32 bits
+    // of card units; they came out negative.
+    TextObject wide = MakeText({std::string(30000, 'W')}, ArrangeLeft, {5000, 7000, 5100, 7100});
+    wide.Font.Size = 32767;
+    FitTextToSize(wide, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(wide.Font.Size, 32767);
+    EXPECT_EQ(wide.Width, INT32_MAX - 5000);
+    EXPECT_GT(wide.Height, 0);
+
+    TextObject tall = MakeText(std::vector<std::string>(60000, "W"), ArrangeLeft, {5000, 7000, 5100, 7100});
+    tall.Font.Size = 32767;
+    FitTextToSize(tall, INT32_MAX, INT32_MAX);
+    EXPECT_EQ(tall.Height, INT32_MAX - 7000);
+    EXPECT_GT(tall.Width, 0);
 }

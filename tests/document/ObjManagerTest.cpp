@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <functional>
+
 using namespace morvaine;
 
 namespace {
@@ -230,4 +233,49 @@ TEST(ObjManager, RenderToBitmapKeepsProportionsAndTheUncoveredStrip)
     EXPECT_EQ(bmp.GetPixel(99, 0), Rgb(0, 0, 255));
     EXPECT_EQ(bmp.GetPixel(99, 49), Rgb(255, 0, 0));
     EXPECT_EQ(bmp.GetPixel(0, 50), Rgb(0x11, 0x11, 0x11)) << "the strip below the card keeps its pixels";
+}
+
+TEST(ObjManager, ComputedSizesKeepTheFarEdgesInRange)
+{
+    // Change Size "1e400" reads as the largest length, a drag can span the
+    // whole range, a new object can land far out: far edges that wrapped
+    // were saved as such and the object was no longer drawn.
+    const int32_t max = INT32_MAX, min = INT32_MIN;
+    const struct {
+        const char* what;
+        std::function<void(ObjManager&)> act;
+        int32_t left, top, width, height;
+    } cases[] = {
+        {"largest size", [&](ObjManager& m) { m.ResizeSelected(max, max); }, 100, 200, max - 100, max - 200},
+        {"most negative size", [&](ObjManager& m) { m.ResizeSelected(min, min); }, 100, 200, max - 100, max - 200},
+        {"drag across the range", [&](ObjManager& m) { m.SetSelectedBounds({min + 10, -5, max, 5}); }, min + 10, -5,
+         max, 10},
+        {"drag at the far end", [&](ObjManager& m) { m.SetSelectedBounds({max - 10, max - 20, max - 1000, max - 3000}); },
+         max - 10, max - 20, 10, 20},
+        {"added far out", [&](ObjManager& m) { m.Add(Image(max - 50, max - 10, 1000, 1000)); }, max - 50, max - 10, 50,
+         10},
+    };
+    for (const auto& c : cases) {
+        ObjManager m;
+        m.Add(Image(100, 200, 30, 40));
+        c.act(m);
+        const CardObject& o = *m.GetSelected();
+        EXPECT_EQ(o.Left, c.left) << c.what;
+        EXPECT_EQ(o.Top, c.top) << c.what;
+        EXPECT_EQ(o.Width, c.width) << c.what;
+        EXPECT_EQ(o.Height, c.height) << c.what;
+    }
+
+    // The picture sized to the largest length still covers the card beyond its corner.
+    ObjManager m;
+    auto red = Image(100, 200, 30, 40);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            red->Picture.SetPixel(x, y, Rgb(255, 0, 0));
+    m.Add(std::move(red));
+    m.ResizeSelected(max, max);
+    Dib bmp(100, 150, 32);
+    m.RenderToBitmap(bmp);
+    EXPECT_EQ(bmp.GetPixel(50, 100), Rgb(255, 0, 0));
+    EXPECT_NE(bmp.GetPixel(5, 5), Rgb(255, 0, 0));
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using namespace morvaine;
 
 TEST(ObjectPlacement, CentresInTheVisiblePartOrTakesItsCorner)
@@ -49,4 +51,21 @@ TEST(ObjectPlacement, TextMeasuringRule)
     canvas.font = italic;
     const int lean = canvas.TextHeight("I") / 2, slanted = canvas.TextWidth("Happy day");
     EXPECT_EQ(MeasureText(canvas, italic, {"Happy day"}, ArrangeCenter, false).x, units(slanted + lean));
+}
+
+TEST(ObjectPlacement, MeasuredSidesStopAtThe32BitLimit)
+{
+    Dib surface(8, 8, 32);
+    Canvas canvas(surface);
+    Font font;
+    font.Name = "DejaVu Sans";
+    font.Size = 32767;
+    // 30,000 "W" measure some 2.6e9 card units across, 60,000 lines some
+    // 5e9 down: beyond 32 bits, they came out negative.
+    const std::vector<std::string> wide = {std::string(30000, 'W')};
+    EXPECT_EQ(MeasureText(canvas, font, wide, ArrangeLeft, false).x, INT32_MAX);
+    EXPECT_EQ(MeasureText(canvas, font, wide, ArrangeVertical, false).y, INT32_MAX);
+    const Point tall = MeasureText(canvas, font, std::vector<std::string>(60000, "W"), ArrangeLeft, true);
+    EXPECT_EQ(tall.y, INT32_MAX);
+    EXPECT_GT(tall.x, 0);
 }

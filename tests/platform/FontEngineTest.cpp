@@ -165,6 +165,34 @@ TEST(FontEngine, MissingFacesAreSubstituted)
     EXPECT_GT(Engine().TextWidth(made, "Hello"), 0);
 }
 
+TEST(FontEngine, DefaultTextFaceIsAnUprightFaceWithLatinLetters)
+{
+    const std::string face = Engine().DefaultTextFace();
+    ASSERT_FALSE(face.empty());
+    EXPECT_NE(face[0], '@');
+    EXPECT_TRUE(Engine().IsInstalledExactly(face)) << face;
+    // Text in it draws in that face, not in a substitute.
+    EXPECT_EQ(Engine().ResolvedFamily(Make(face, 20)), face);
+    // And the face holds the Latin letters: a greeting shows as letters, not boxes.
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    FcCharSet* latin = FcCharSetCreate();
+    for (FcChar32 c = 'A'; c <= 'z'; ++c)
+        if (std::isalpha(int(c)))
+            FcCharSetAddChar(latin, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, latin);
+    FcCharSetDestroy(latin);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(config, pattern, objects);
+    EXPECT_TRUE(set && set->nfont > 0) << face;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+}
+
 TEST(FontEngine, CellHeightRequestGivesThatTextHeight)
 {
     for (const char* name : {"DejaVu Sans", "Liberation Serif", "Arial"})
