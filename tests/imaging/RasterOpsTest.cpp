@@ -205,7 +205,10 @@ TEST(Rotate90, RaisesOutOfMemoryAndKeepsThePicture)
 #ifdef MORVAINE_ASAN
     GTEST_SKIP() << "the address sanitizer aborts on failed allocations";
 #else
-    Dib pic(4000, 3000, 24); // 36 MB; its rotation needs as much again
+    // 72 MB; its rotation needs as much again. More than a thread's malloc
+    // arena can hold, so the allocation must map new memory, which the limit
+    // below refuses, whatever ran earlier in this process.
+    Dib pic(6000, 4000, 24);
     FillNoise(pic);
     const Dib original = pic;
 
