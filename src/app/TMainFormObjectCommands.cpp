@@ -66,17 +66,22 @@ void TMainForm::CmRotate90Click()
     if (!selected || selected->Kind != KindImage)
         return;
     auto& image = static_cast<ImageObject&>(*selected);
-    ObjMgr.RememberSelected();
-    {
+    try {
         BusyCursor busy;
-        Rotate90(image.Picture);
-        if (!image.Mask.Empty()) {
-            Rotate90(image.Mask);
-            image.Mask = image.Mask.ToMonochrome();
-        }
+        // Picture and mask are turned before anything changes: a turn that
+        // fails (out of memory) leaves the object, its sides and the undo
+        // record as they were.
+        Dib picture = Rotated90(image.Picture);
+        Dib mask = image.Mask.Empty() ? Dib() : Rotated90(image.Mask).ToMonochrome();
+        ObjMgr.RememberSelected();
+        image.Picture = std::move(picture);
+        image.Mask = std::move(mask);
         Controller->InvalidateSelection();
         image.SetSize(image.Height, image.Width);
         ObjMgr.Modified = true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return;
     }
     Controller->InvalidateSelection();
 }
@@ -140,6 +145,9 @@ void TMainForm::CmInsertImageClick()
     }
     if (!EditMask(*object))
         return;
+    const Point size = FitInsideCard(object->Width, object->Height, ObjMgr.CardWidth(), ObjMgr.CardHeight());
+    object->Width = size.x;
+    object->Height = size.y;
     const Point at = PlaceNewObject(View, object->Width, object->Height);
     object->Left = at.x;
     object->Top = at.y;

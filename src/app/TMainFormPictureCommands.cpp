@@ -6,6 +6,7 @@
 #include "dialogs/TAdjustBCDlg.h"
 #include "dialogs/TAdjustHSVDlg.h"
 #include "dialogs/TResizeDlg.h"
+#include "imaging/MaskScale.h"
 #include "imaging/RasterOps.h"
 #include "platform/BusyCursor.h"
 #include "platform/Error.h"
@@ -111,10 +112,14 @@ void TMainForm::CmHSVClick()
     if (dialog.exec() != 1)
         return;
     ObjMgr.RememberSelected();
-    {
+    try {
         BusyCursor busy;
         AdjustHSV(picture->Picture, dialog.HueTrackBar->value(), dialog.SatTrackBar->value(),
                   dialog.ValTrackBar->value());
+    } catch (const Error& e) {
+        // The picture may be partly adjusted: it is shown as it is, and Undo
+        // brings the whole of it back.
+        ShowError(e.what());
     }
     ObjMgr.Modified = true;
     Controller->InvalidateSelection();
@@ -131,9 +136,11 @@ void TMainForm::CmBCClick()
     if (dialog.exec() != 1)
         return;
     ObjMgr.RememberSelected();
-    {
+    try {
         BusyCursor busy;
         AdjustBrightnessContrast(picture->Picture, dialog.BrightTrackBar->value(), dialog.ConTrackBar->value());
+    } catch (const Error& e) {
+        ShowError(e.what()); // as for hue and saturation
     }
     ObjMgr.Modified = true;
     Controller->InvalidateSelection();
@@ -175,15 +182,19 @@ void TMainForm::CmPBrushClick()
         // The card cannot change while the window is disabled, but check anyway.
         if (SelectedPictureOf(ObjMgr) != picture)
             return;
-        Dib edited;
+        Dib edited, mask;
         {
             BusyCursor busy;
             edited = Dib::LoadFromFile(working);
+            // The mask follows a picture whose pixel size the editor changed,
+            // so it still covers it pixel for pixel and can be edited again.
+            mask = ScaleMask(picture->Mask, edited.Width(), edited.Height());
         }
-        // The object keeps its size and mask: a picture of another pixel size
-        // is stretched to it.
+        // The object keeps its size: a picture of another pixel size is
+        // stretched to it.
         ObjMgr.RememberSelected();
         picture->Picture = std::move(edited);
+        picture->Mask = std::move(mask);
         ObjMgr.Modified = true;
         Controller->InvalidateSelection();
         RefreshCommands();

@@ -78,7 +78,9 @@ void TMainForm::InsertScannedPicture()
     }
     FreeDib();
     object->Mask = Dib();
-    const Point size = ScannedObjectSize(object->Picture);
+    // A page scanned at its physical size may be larger than the card.
+    const Point physical = ScannedObjectSize(object->Picture);
+    const Point size = FitInsideCard(physical.x, physical.y, ObjMgr.CardWidth(), ObjMgr.CardHeight());
     object->Width = size.x;
     object->Height = size.y;
     const Point at = PlaceNewObject(View, object->Width, object->Height);

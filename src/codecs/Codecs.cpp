@@ -182,16 +182,15 @@ void EncodeBmpRows(const RowSource& source, const std::string& path)
     out.Commit();
 }
 
-void MaskBuilder::Ensure()
+void AlphaRows::MakeMask()
 {
-    if (anyTransparent_)
-        return;
     anyTransparent_ = true;
     // Rows seen so far were opaque: start all white, padding bits left clear.
-    mask_ = Dib(width_, height_, 1);
-    const int fullBytes = width_ / 8;
-    const int restBits = width_ % 8;
-    for (int y = 0; y < height_; ++y) {
+    const int width = picture_->Width(), height = picture_->Height();
+    mask_ = Dib(width, height, 1);
+    const int fullBytes = width / 8;
+    const int restBits = width % 8;
+    for (int y = 0; y < height; ++y) {
         uint8_t* row = mask_.Row(y);
         std::memset(row, 0xFF, size_t(fullBytes));
         if (restBits)
@@ -199,17 +198,43 @@ void MaskBuilder::Ensure()
     }
 }
 
-void MaskBuilder::AddRow(int y, const uint8_t* alpha, int step)
+namespace {
+
+// One row into 24 bits: kept pixels take their own colour, hidden ones are
+// composited over white and handed to hide(x).
+template <bool Premultiplied, class Hide>
+void KeepOrComposite(const uint8_t* bgra, uint8_t* out, int width, Hide&& hide)
 {
-    for (int x = 0; x < width_; ++x) {
-        if (alpha[size_t(x) * step] >= 128)
+    for (int x = 0; x < width; ++x, bgra += 4, out += 3) {
+        const unsigned a = bgra[3];
+        if (a >= 128) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = Premultiplied ? uint8_t(std::min(255u, (bgra[c] * 255u + a / 2) / a)) : bgra[c];
             continue;
-        Ensure();
-        mask_.Row(y)[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+        }
+        for (int c = 0; c < 3; ++c)
+            out[c] = Premultiplied ? uint8_t(std::min(255u, bgra[c] + 255u - a))
+                                   : uint8_t((bgra[c] * a + 255u * (255u - a) + 127u) / 255u);
+        hide(x);
     }
 }
 
-Dib MaskBuilder::Take()
+} // namespace
+
+void AlphaRows::AddRow(int y, const uint8_t* bgra, bool premultiplied)
+{
+    auto hide = [&](int x) {
+        if (!anyTransparent_)
+            MakeMask();
+        mask_.Row(y)[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+    };
+    if (premultiplied)
+        KeepOrComposite<true>(bgra, picture_->Row(y), picture_->Width(), hide);
+    else
+        KeepOrComposite<false>(bgra, picture_->Row(y), picture_->Width(), hide);
+}
+
+Dib AlphaRows::TakeMask()
 {
     return anyTransparent_ ? std::move(mask_) : Dib();
 }

@@ -21,9 +21,10 @@ PictureFormat FormatFromExtension(const std::string& path);
 // Types a file from its first bytes.
 PictureFormat FormatFromContents(std::span<const uint8_t> data);
 
-// A decoded picture: 24 bits composited over white, plus a 1-bit mask (white
-// where the picture is at least half opaque) that is empty when nothing shows
-// through.
+// A decoded picture: 24 bits, plus a 1-bit mask (white where the picture is
+// at least half opaque) that is empty when nothing shows through. Where the
+// mask shows the picture, pixels have their own colour; where it hides it,
+// they are composited over white (see AlphaRows).
 struct DecodedPicture {
     Dib Picture;
     Dib Mask;
@@ -72,21 +73,27 @@ void RowToBgr(const Dib& picture, int y, uint8_t* out, uint32_t* scratch);
 // written through an OutputFile.
 void EncodeBmpFile(const Dib& picture, const std::string& path);
 
-// Builds the mask from rows of alpha values, one row at a time.
-class MaskBuilder {
+// Every reader of a picture with transparency hands its rows here, so all
+// formats agree on what a half-transparent pixel becomes. A pixel at least
+// half opaque is kept by the mask and keeps its own colour (un-premultiplied),
+// so clip art shows no pale fringe on a dark card; a pixel the mask hides is
+// composited over white, which is how it shows once the mask is erased.
+class AlphaRows {
 public:
-    MaskBuilder(int width, int height) : width_(width), height_(height) {}
-    // alpha[x * step] for x in [0, width).
-    void AddRow(int y, const uint8_t* alpha, int step);
+    AlphaRows() = default;
+    // Fills the rows of `picture`, a 24-bit bitmap already made.
+    explicit AlphaRows(Dib& picture) : picture_(&picture) {}
+    // Row y (top-down), blue, green, red and alpha per pixel; `premultiplied`
+    // when the colours were multiplied by alpha already.
+    void AddRow(int y, const uint8_t* bgra, bool premultiplied = false);
     // The mask, or an empty Dib when every pixel was at least half opaque.
-    Dib Take();
+    Dib TakeMask();
 
 private:
-    int width_;
-    int height_;
+    Dib* picture_ = nullptr;
     bool anyTransparent_ = false;
     Dib mask_;
-    void Ensure();
+    void MakeMask();
 };
 
 // EXIF orientation (1..8) from a TIFF-structured EXIF block, with or without

@@ -93,7 +93,19 @@ DecodedPicture DecodeGif(std::span<const uint8_t> data)
     const int64_t x0 = std::min<int64_t>(desc.Left, width), x1 = std::min<int64_t>(int64_t(desc.Left) + desc.Width, width);
     const int64_t y0 = std::min<int64_t>(desc.Top, height), y1 = std::min<int64_t>(int64_t(desc.Top) + desc.Height, height);
     const uint64_t visible = uint64_t(x1 - x0) * uint64_t(y1 - y0);
-    CheckPictureSize(width, height, uint64_t(width) * uint64_t(height) / 8 + visible + uint64_t(height) * sizeof(int));
+    const bool covers = x0 == 0 && y0 == 0 && x1 == width && y1 == height;
+    const bool hasMask = !covers || (transparent >= 0 && transparent < colors->ColorCount);
+    // The frame is a picture of its own (one byte a pixel) and meets the same
+    // limits, also where the screen cuts it.
+    CheckPictureSize(desc.Width, desc.Height, 0, 8);
+    // The screen is checked as every picture with transparency is: beside
+    // the bitmap and the mask, a 32-bit image of it (what the other readers
+    // decode through and what showing it with its transparency takes).
+    // A few bytes of file can declare a screen of any size with one pixel
+    // of frame in it: such a file is refused here, before anything is made.
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    CheckPictureSize(width, height,
+                     visible + uint64_t(height) * sizeof(int) + (hasMask ? pixels / 8 + pixels * 4 : 0));
     const int w = int(width), h = int(height);
 
     // The whole frame is read before anything of the picture's size is made:
@@ -119,40 +131,46 @@ DecodedPicture DecodeGif(std::span<const uint8_t> data)
         }
     }
 
-    const bool covers = x0 == 0 && y0 == 0 && x1 == w && y1 == h;
-    const bool hasMask = !covers || (transparent >= 0 && transparent < colors->ColorCount);
     DecodedPicture out;
     out.Picture = Dib::Uninitialized(w, h, 24);
-    MaskBuilder mask(w, h);
-    std::vector<uint8_t> alpha(hasMask ? size_t(w) : 0);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* dst = out.Picture.Row(y);
-        // Outside the first frame nothing is drawn yet: white, transparent.
-        if (!covers)
-            std::memset(dst, 0xFF, size_t(w) * 3);
-        std::fill(alpha.begin(), alpha.end(), uint8_t(0));
-        if (slot[size_t(y)] >= 0) {
+    auto colour = [&](int index) {
+        // An index past the table's end shows black.
+        return index < colors->ColorCount ? colors->Colors[index] : GifColorType{0, 0, 0};
+    };
+    if (!hasMask) {
+        for (int y = 0; y < h; ++y) {
             const GifPixelType* indices = frame.data() + size_t(slot[size_t(y)]) * frameWidth;
-            dst += size_t(x0) * 3;
+            uint8_t* dst = out.Picture.Row(y);
             for (size_t x = 0; x < frameWidth; ++x, dst += 3) {
-                const int index = indices[x];
-                if (index == transparent) {
-                    dst[0] = dst[1] = dst[2] = 0xFF;
-                    continue;
-                }
-                // An index past the table's end shows black.
-                const GifColorType c = index < colors->ColorCount ? colors->Colors[index] : GifColorType{0, 0, 0};
+                const GifColorType c = colour(indices[x]);
                 dst[0] = c.Blue;
                 dst[1] = c.Green;
                 dst[2] = c.Red;
-                if (hasMask)
-                    alpha[size_t(x0) + x] = 255;
             }
         }
-        if (hasMask)
-            mask.AddRow(y, alpha.data(), 1);
+        return out;
     }
-    out.Mask = mask.Take();
+    // Transparent pixels, and the screen outside the first frame where
+    // nothing is drawn yet, are fully transparent.
+    AlphaRows rows(out.Picture);
+    std::vector<uint8_t> bgra(size_t(w) * 4);
+    for (int y = 0; y < h; ++y) {
+        std::fill(bgra.begin(), bgra.end(), uint8_t(0));
+        if (slot[size_t(y)] >= 0) {
+            const GifPixelType* indices = frame.data() + size_t(slot[size_t(y)]) * frameWidth;
+            uint8_t* dst = bgra.data() + size_t(x0) * 4;
+            for (size_t x = 0; x < frameWidth; ++x, dst += 4) {
+                const int index = indices[x];
+                const GifColorType c = colour(index);
+                dst[0] = c.Blue;
+                dst[1] = c.Green;
+                dst[2] = c.Red;
+                dst[3] = index == transparent ? 0 : 255;
+            }
+        }
+        rows.AddRow(y, bgra.data());
+    }
+    out.Mask = rows.TakeMask();
     return out;
 }
 

@@ -38,7 +38,7 @@ struct ReadJob : PngJob {
     int orientation = 1;
     std::vector<uint8_t> work;
     std::vector<png_bytep> rows;
-    MaskBuilder mask{0, 0};
+    AlphaRows alpha;
     ~ReadJob() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
@@ -49,19 +49,6 @@ void PngRead(png_structp png, png_bytep out, size_t length)
         png_error(png, "the file is truncated");
     std::memcpy(out, job->data.data() + job->position, length);
     job->position += length;
-}
-
-// Over white: c * a + 255 * (255 - a), rounded.
-inline uint8_t OverWhite(unsigned c, unsigned a) { return uint8_t((c * a + 255u * (255u - a) + 127u) / 255u); }
-
-void CompositeRow(const uint8_t* bgra, uint8_t* bgr, int width)
-{
-    for (int x = 0; x < width; ++x, bgra += 4, bgr += 3) {
-        const unsigned a = bgra[3];
-        bgr[0] = OverWhite(bgra[0], a);
-        bgr[1] = OverWhite(bgra[1], a);
-        bgr[2] = OverWhite(bgra[2], a);
-    }
 }
 
 bool RunRead(ReadJob& job, Dib& picture)
@@ -106,7 +93,7 @@ bool RunRead(ReadJob& job, Dib& picture)
         picture.YPelsPerMeter = int32_t(resY);
     }
 
-    const int h = int(height), w = int(width);
+    const int h = int(height);
     if (!alpha) {
         job.rows.resize(height);
         for (int y = 0; y < h; ++y)
@@ -114,13 +101,12 @@ bool RunRead(ReadJob& job, Dib& picture)
         png_read_image(png, job.rows.data());
         return true;
     }
-    job.mask = MaskBuilder(w, h);
+    job.alpha = AlphaRows(picture);
     if (passes == 1) {
         job.work.resize(size_t(width) * 4);
         for (int y = 0; y < h; ++y) {
             png_read_row(png, job.work.data(), nullptr);
-            CompositeRow(job.work.data(), picture.Row(y), w);
-            job.mask.AddRow(y, job.work.data() + 3, 4);
+            job.alpha.AddRow(y, job.work.data());
         }
         return true;
     }
@@ -129,10 +115,8 @@ bool RunRead(ReadJob& job, Dib& picture)
     for (int y = 0; y < h; ++y)
         job.rows[size_t(y)] = job.work.data() + size_t(y) * width * 4;
     png_read_image(png, job.rows.data());
-    for (int y = 0; y < h; ++y) {
-        CompositeRow(job.rows[size_t(y)], picture.Row(y), w);
-        job.mask.AddRow(y, job.rows[size_t(y)] + 3, 4);
-    }
+    for (int y = 0; y < h; ++y)
+        job.alpha.AddRow(y, job.rows[size_t(y)]);
     return true;
 }
 
@@ -239,7 +223,7 @@ DecodedPicture DecodePng(std::span<const uint8_t> data)
         throw Error("PNG: out of memory");
     if (!RunRead(job, out.Picture))
         throw Error(job.message);
-    out.Mask = job.mask.Take();
+    out.Mask = job.alpha.TakeMask();
     ApplyOrientation(out, job.orientation);
     return out;
 }

@@ -140,31 +140,33 @@ DecodedPicture DecodeTiff(std::span<const uint8_t> data, int page)
 
     DecodedPicture out;
     out.Picture = Dib(int(width), int(height), 24);
-    MaskBuilder mask{int(width), int(height)};
-    std::vector<uint8_t> alphaRow(alpha ? width : 0);
+    AlphaRows rows(out.Picture);
+    std::vector<uint8_t> bgra(alpha ? size_t(width) * 4 : 0);
     for (uint32_t y = 0; y < height; ++y) {
         const uint32_t* src = raster.data() + size_t(y) * width;
+        if (alpha) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t p = src[x];
+                uint8_t* q = bgra.data() + size_t(x) * 4;
+                q[0] = uint8_t(TIFFGetB(p));
+                q[1] = uint8_t(TIFFGetG(p));
+                q[2] = uint8_t(TIFFGetR(p));
+                q[3] = uint8_t(TIFFGetA(p));
+            }
+            // libtiff hands out premultiplied colours, whatever the file held.
+            rows.AddRow(int(y), bgra.data(), true);
+            continue;
+        }
         uint8_t* dst = out.Picture.Row(int(y));
         for (uint32_t x = 0; x < width; ++x, dst += 3) {
             const uint32_t p = src[x];
-            if (!alpha) {
-                dst[0] = uint8_t(TIFFGetB(p));
-                dst[1] = uint8_t(TIFFGetG(p));
-                dst[2] = uint8_t(TIFFGetR(p));
-                continue;
-            }
-            // The raster is premultiplied: over white adds the uncovered part.
-            const unsigned a = TIFFGetA(p), rest = 255u - a;
-            dst[0] = uint8_t(std::min(255u, TIFFGetB(p) + rest));
-            dst[1] = uint8_t(std::min(255u, TIFFGetG(p) + rest));
-            dst[2] = uint8_t(std::min(255u, TIFFGetR(p) + rest));
-            alphaRow[x] = uint8_t(a);
+            dst[0] = uint8_t(TIFFGetB(p));
+            dst[1] = uint8_t(TIFFGetG(p));
+            dst[2] = uint8_t(TIFFGetR(p));
         }
-        if (alpha)
-            mask.AddRow(int(y), alphaRow.data(), 1);
     }
     raster = {};
-    out.Mask = mask.Take();
+    out.Mask = rows.TakeMask();
 
     float xRes = 0, yRes = 0;
     uint16_t unit = RESUNIT_INCH;

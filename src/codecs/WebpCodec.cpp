@@ -88,19 +88,12 @@ DecodedPicture DecodeWebp(std::span<const uint8_t> data)
         throw Error(WebpMessage(status));
 
     if (alpha) {
-        MaskBuilder mask(width, height);
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* src = bgra.data() + size_t(y) * width * 4;
-            uint8_t* dst = out.Picture.Row(y);
-            for (int x = 0; x < width; ++x) {
-                const unsigned a = src[4 * x + 3];
-                for (int c = 0; c < 3; ++c)
-                    dst[3 * x + c] = uint8_t((src[4 * x + c] * a + 255u * (255u - a) + 127u) / 255u);
-            }
-            mask.AddRow(y, src + 3, 4);
-        }
+        // MODE_BGRA: colours not multiplied by alpha.
+        AlphaRows rows(out.Picture);
+        for (int y = 0; y < height; ++y)
+            rows.AddRow(y, bgra.data() + size_t(y) * width * 4);
         bgra = {};
-        out.Mask = mask.Take();
+        out.Mask = rows.TakeMask();
     }
     ApplyOrientation(out, orientation);
     return out;

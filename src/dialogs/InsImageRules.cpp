@@ -1,6 +1,10 @@
 #include "dialogs/InsImageRules.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <filesystem>
@@ -71,6 +75,25 @@ std::vector<std::string> PictureFilesIn(const std::string& folder, const std::st
     }
     std::sort(names.begin(), names.end(), NameLess);
     return names;
+}
+
+std::string PictureFileProblem(const std::string& path, uint64_t& size)
+{
+    struct stat st {};
+    const std::string cannot = "Cannot open file \"" + path + "\". ";
+    if (::stat(path.c_str(), &st) != 0)
+        return cannot + std::strerror(errno);
+    if (S_ISREG(st.st_mode)) {
+        size = uint64_t(st.st_size);
+        return {};
+    }
+    if (S_ISDIR(st.st_mode))
+        return cannot + std::strerror(EISDIR);
+    const char* what = S_ISFIFO(st.st_mode)                           ? "a named pipe"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                         ? "a socket"
+                                                                      : "something else";
+    return cannot + "It is " + what + ", not a regular file.";
 }
 
 std::string FileSizeText(uint64_t bytes, const NumberSeparators& separators)

@@ -18,6 +18,12 @@ bool MatchesPictureMask(const std::string& name, const std::string& mask = Pictu
 // The files of a folder that match the mask, sorted by name; no folders.
 std::vector<std::string> PictureFilesIn(const std::string& folder, const std::string& mask = PictureFileMask);
 
+// Why a listed file cannot be previewed: "" when it is a regular file (its
+// length in bytes then goes to `size`), else the message to show, naming the
+// file and what it is (gone, a folder, a named pipe or a device that would
+// never give a picture).
+std::string PictureFileProblem(const std::string& path, uint64_t& size);
+
 // The size label: bytes / 1024 as "#,###.## KB".
 std::string FileSizeText(uint64_t bytes, const NumberSeparators& separators);
 

@@ -2,6 +2,8 @@
 
 #include "dialogs/DibImage.h"
 #include "imaging/AdjustPreview.h"
+#include "platform/Error.h"
+#include "platform/ErrorDisplay.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -116,7 +118,12 @@ void TAdjustDlgBase::Timer1Timer()
     Timer1->stop();
     if (SourcePreview.Empty())
         return;
-    AdjustedPreview = Adjusted();
+    try {
+        AdjustedPreview = Adjusted();
+    } catch (const Error& e) {
+        ShowError(e.what());
+        return;
+    }
     ++Recomputations;
     PreviewBox->update();
 }

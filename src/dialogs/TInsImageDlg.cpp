@@ -25,11 +25,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace morvaine {
 
 namespace {
@@ -254,15 +249,15 @@ void TInsImageDlg::FileListBox1Change()
     const QString name = FileListBox1->currentItem()->text();
     FileNameEdit->setText(name);
     ChosenPath = ChosenCardPath(directory_, LocalPath(name));
-    struct stat st {};
-    const int failure = ::stat(ChosenPath.c_str(), &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
-    if (failure) {
+    uint64_t bytes = 0;
+    const std::string problem = PictureFileProblem(ChosenPath, bytes);
+    if (!problem.empty()) {
         // A preview of the file before would stand for this one.
         PreviewBox->Clear();
-        ShowError("Cannot open file \"" + ChosenPath + "\". " + std::string(strerror(failure)));
+        ShowError(problem);
         return;
     }
-    FileSizeLabel->setText(Local(FileSizeText(uint64_t(st.st_size), UserNumberSeparators())));
+    FileSizeLabel->setText(Local(FileSizeText(bytes, UserNumberSeparators())));
     try {
         BusyCursor busy;
         PreviewBox->LoadFromFile(ChosenPath);

@@ -3,6 +3,7 @@
 #include "dialogs/DibImage.h"
 #include "dialogs/MaskRules.h"
 #include "dialogs/TMaskLoadDlg.h"
+#include "imaging/MaskScale.h"
 #include "imaging/ToleranceFill.h"
 #include "platform/BusyCursor.h"
 #include "platform/ErrorDisplay.h"
@@ -187,6 +188,10 @@ void TMaskDlg::ImageBoxMouseDown(Qt::MouseButton button, int x, int y)
         const int tolerance = StrToInt(FillRangeEdit->text().toStdString());
         if (MaskBitmap.Empty() || MaskBitmap.BitCount() != 1)
             MaskBitmap = OpaqueMask(SourcePicture.Width(), SourcePicture.Height());
+        else if (MaskBitmap.Width() != SourcePicture.Width() || MaskBitmap.Height() != SourcePicture.Height())
+            // A card saved after the picture changed size holds a mask of the
+            // old size; it is shown stretched over the picture, and filled so.
+            MaskBitmap = ScaleMask(MaskBitmap, SourcePicture.Width(), SourcePicture.Height());
         const Point p = MaskPicturePoint(DisplayRect, SourcePicture.Width(), SourcePicture.Height(), x, y);
         BusyCursor busy;
         ToleranceFill(SourcePicture, MaskBitmap, p.x, p.y, tolerance, AddMaskBtn->isChecked() ? 0 : 0xFFFFFF);

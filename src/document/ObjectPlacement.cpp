@@ -17,6 +17,18 @@ Point PlaceNewObject(const CardView& view, int32_t w, int32_t h)
     return at;
 }
 
+Point FitInsideCard(int32_t w, int32_t h, int32_t cardWidth, int32_t cardHeight)
+{
+    if (w <= cardWidth && h <= cardHeight)
+        return {w, h};
+    if (w <= 0 || h <= 0 || cardWidth <= 0 || cardHeight <= 0)
+        return {std::clamp(w, 1, std::max(cardWidth, 1)), std::clamp(h, 1, std::max(cardHeight, 1))};
+    // The side that is relatively longer takes the card's length.
+    if (int64_t(w) * cardHeight >= int64_t(h) * cardWidth)
+        return {cardWidth, int32_t(std::max<int64_t>(1, int64_t(h) * cardWidth / w))};
+    return {int32_t(std::max<int64_t>(1, int64_t(w) * cardHeight / h)), cardHeight};
+}
+
 int32_t CardUnitsAt300Ppi(int pixels)
 {
     // Extended precision, as the factor was held: the product stays below the whole number.

@@ -14,6 +14,12 @@ class CardView;
 // the card when it fits there both ways, else at the visible top-left corner.
 Point PlaceNewObject(const CardView& view, int32_t w, int32_t h);
 
+// The size a new picture of w x h card units takes on a card: unchanged
+// when it fits, else scaled down with its proportions kept (each side
+// truncated, at least 1) to fit inside the card. A phone photo taken at 300
+// pixels per inch would otherwise be many times larger than the card.
+Point FitInsideCard(int32_t w, int32_t h, int32_t cardWidth, int32_t cardHeight);
+
 // Card units of a picture side that carries no resolution, taken at 300
 // pixels per inch. The factor lies just below 2.54 / 300 centimetres, so exact
 // multiples come out one unit short (600 pixels give 507).

@@ -1,6 +1,6 @@
 #include "imaging/RasterOps.h"
 
-#include "platform/ErrorDisplay.h"
+#include "platform/Error.h"
 #include "platform/Parallel.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 
 #if defined(__x86_64__)
@@ -46,15 +47,19 @@ void ForChunks(int count, int grain, size_t bytes, const std::function<void(int,
 // Pixel loops take this many rows at a time.
 constexpr int kRowGrain = 64;
 
+// Failures reach the caller as Error, whose message the command edge shows;
+// the caller must know, as it may be about to change the object to match.
 template <class F>
-void ReportingErrors(F&& work) noexcept
+void RaisingErrors(const char* doing, F&& work)
 {
     try {
         work();
+    } catch (const Error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw Error(std::string("There is not enough memory to ") + doing + ".");
     } catch (const std::exception& e) {
-        ShowError(e.what());
-    } catch (...) {
-        ShowError("Unknown error");
+        throw Error(e.what());
     }
 }
 
@@ -349,7 +354,7 @@ const HsvTables& Tables()
 
 struct HsvAdjustment {
     int shift;        // 0 ... 359
-    uint8_t sat[256]; // s -> clamp(s + sat)
+    uint8_t sat[256]; // s -> clamp(s + sat), for s > 0
     uint8_t val[256]; // v -> clamp(v + val)
 
     HsvAdjustment(int hueShift, int saturation, int value)
@@ -402,7 +407,8 @@ struct HsvRowKernel {
             int n;
             const int sector = SectorOf(r, g, b, max, min, n);
             const HueStep& st = steps[hueTab[sector][triangle[d] + n]];
-            const unsigned s = satAdj[satTab[max][d]];
+            const unsigned s0 = satTab[max][d];
+            const unsigned s = s0 != 0 ? satAdj[s0] : 0u; // greys stay grey
             const unsigned v = valAdj[max];
             const unsigned p = pTab[s][v];
             const unsigned num = v * (15300 - s * st.weight);
@@ -433,7 +439,9 @@ void AdjustRgb(const HsvAdjustment& adj, int& r, int& g, int& b)
     int h, s, v;
     RgbToHsv(r, g, b, h, s, v);
     h += adj.shift;
-    HsvToRgb(h % 360, adj.sat[s], adj.val[v], r, g, b);
+    // A colour without saturation has no hue (it reads as 0, red): more
+    // saturation would paint whites and greys red, so they stay neutral.
+    HsvToRgb(h % 360, s == 0 ? 0 : adj.sat[s], adj.val[v], r, g, b);
 }
 
 // ---------------------------------------------------------------------------
@@ -519,16 +527,17 @@ void MapBytes(Dib& dib, const uint8_t* table)
 
 } // namespace
 
-void Rotate90(Dib& dib)
+Dib Rotated90(const Dib& dib)
 {
-    ReportingErrors([&] {
+    Dib result;
+    RaisingErrors("turn the picture", [&] {
         if (dib.Empty())
             return;
         // Palette pictures keep their colour table, entry count included;
         // deeper ones come out without one. Whole-byte pixels are all written
         // by the rotation, so their buffer need not be cleared first.
-        Dib result = dib.BitCount() >= 8 ? Dib::Uninitialized(dib.Height(), dib.Width(), dib.BitCount())
-                                         : Dib(dib.Height(), dib.Width(), dib.BitCount());
+        result = dib.BitCount() >= 8 ? Dib::Uninitialized(dib.Height(), dib.Width(), dib.BitCount())
+                                     : Dib(dib.Height(), dib.Width(), dib.BitCount());
         result.Palette() = dib.BitCount() <= 8 ? dib.Palette() : std::vector<RgbQuad>{};
         if (dib.Compression() == BI_BITFIELDS) {
             const auto& m = dib.Masks();
@@ -537,13 +546,19 @@ void Rotate90(Dib& dib)
         result.XPelsPerMeter = dib.XPelsPerMeter;
         result.YPelsPerMeter = dib.YPelsPerMeter;
         RotateInto(dib, result);
-        dib = std::move(result);
     });
+    return result;
+}
+
+void Rotate90(Dib& dib)
+{
+    if (!dib.Empty())
+        dib = Rotated90(dib);
 }
 
 void SetMonochromeColors(Dib& dib, ColorRef color0, ColorRef color1)
 {
-    ReportingErrors([&] {
+    RaisingErrors("change the picture's colours", [&] {
         if (dib.Format() != PixelFormat::Bits1)
             return;
         auto& pal = dib.Palette();
@@ -568,7 +583,7 @@ void WritePalette(Dib& dib, int count, const RgbQuad* entries)
 
 void AdjustHSV(Dib& dib, int hueShift, int saturation, int value)
 {
-    ReportingErrors([&] {
+    RaisingErrors("adjust the picture", [&] {
         const PixelFormat format = dib.Format();
         if (format == PixelFormat::Empty || format == PixelFormat::Custom)
             return;
@@ -601,7 +616,7 @@ void AdjustHSV(Dib& dib, int hueShift, int saturation, int value)
 
 void AdjustBrightnessContrast(Dib& dib, int brightness, int contrast)
 {
-    ReportingErrors([&] {
+    RaisingErrors("adjust the picture", [&] {
         uint8_t table[256];
         BuildBCTable(table, brightness, contrast);
         auto map = [&](int& r, int& g, int& b) {

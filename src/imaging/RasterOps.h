@@ -5,12 +5,15 @@
 
 namespace morvaine {
 
-// In-place operations on bitmaps. Rotate90, SetMonochromeColors, AdjustHSV and
-// AdjustBrightnessContrast never throw: a failure is shown through ShowError
-// and the picture may be left partly changed.
+// In-place operations on bitmaps. A failure (memory exhausted, say) raises
+// Error: Rotate90 then leaves the picture as it was, the colour adjustments
+// may leave it partly changed.
 
 // Rotates clockwise by 90 degrees; width and height exchange.
 void Rotate90(Dib& dib);
+// The same turn into a new bitmap, the source left alone: a caller that must
+// change several things together turns them all before changing any.
+Dib Rotated90(const Dib& dib);
 
 // For 1-bit pictures only: colour-table entries 0 and 1 become color0 and color1.
 void SetMonochromeColors(Dib& dib, ColorRef color0, ColorRef color1);
@@ -20,6 +23,8 @@ void SetMonochromeColors(Dib& dib, ColorRef color0, ColorRef color1);
 void WritePalette(Dib& dib, int count, const RgbQuad* entries);
 
 // hueShift in degrees (0 ... 360), saturation and value in percent (-100 ... 100).
+// Colours without saturation (white, greys, black) have no hue and stay
+// neutral: only their value changes.
 void AdjustHSV(Dib& dib, int hueShift, int saturation, int value);
 
 // Both in percent (-100 ... 100).

@@ -1,10 +1,15 @@
+#include "app/AppGlobals.h"
 #include "app/CanvasController.h"
 #include "app/TPaintBox.h"
 #include "app/TMainForm.h"
+#include "codecs/Codecs.h"
 #include "dialogs/TAdjustBCDlg.h"
 #include "dialogs/TAdjustHSVDlg.h"
+#include "dialogs/TInsImageDlg.h"
+#include "dialogs/TMaskDlg.h"
 #include "dialogs/TResizeDlg.h"
 #include "document/ImageObject.h"
+#include "document/ObjectPlacement.h"
 #include "document/TextObject.h"
 #include "mail/Dudodade.h"
 #include "platform/ErrorDisplay.h"
@@ -20,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -30,8 +36,19 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <deque>
 #include <functional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVAINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVAINE_ASAN 1
+#endif
+#endif
 
 using namespace morvaine;
 using morvaine::test::Enabled;
@@ -454,14 +471,144 @@ private slots:
         QFile args(argsFile);
         QVERIFY(args.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(args.readAll()), WorkingFile() + "|");
-        // The edited picture, at the old size, with the old mask; undoable.
+        // The edited picture, at the old size; undoable.
         QCOMPARE(o->Picture, Dib::LoadFromFile(Local(edited)));
         QCOMPARE((QList<int>{o->Width, o->Height}), (QList<int>{1200, 600}));
-        QCOMPARE(o->Mask, mask);
+        // The mask (2 x 2, its top-left pixel showing) came along to the new
+        // 7 x 5 pixels by whole pixels, covering the picture as before.
+        QCOMPARE(QSize(o->Mask.Width(), o->Mask.Height()), QSize(7, 5));
+        QCOMPARE(o->Mask.BitCount(), 1);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                QCOMPARE(o->Mask.GetPixel(x, y), (x < 3 && y < 2) ? ColorRef(0xFFFFFF) : ColorRef(0));
         QVERIFY(form.ObjMgr.Modified);
         QVERIFY(!QFile::exists(WorkingFile()));
         form.ObjMgr.Undo();
         QCOMPARE(o->Picture, before);
+        QCOMPARE(o->Mask, mask);
+
+        // Edited again: a click in the mask dialog fills the mask that came
+        // along, with no complaint.
+        form.PBrushBtn->click();
+        QCOMPARE(o->Mask.Width(), 7);
+        answers.Answers.push_back(With<TMaskDlg>([](TMaskDlg& d) {
+            QTest::mouseClick(d.ImageBox, Qt::LeftButton, {}, QPoint(d.DisplayRect.Left + 1, d.DisplayRect.Top + 1));
+            d.OkBtn->click();
+        }));
+        form.CmMask->trigger();
+        QVERIFY(answers.Unexpected.isEmpty());
+        QVERIFY(errors_.empty());
+        QCOMPARE(QSize(o->Mask.Width(), o->Mask.Height()), QSize(7, 5));
+        // The part that showed is transparent now, like the rest.
+        QCOMPARE(o->Mask.GetPixel(0, 0), ColorRef(0));
+        QCOMPARE(o->Mask.GetPixel(2, 1), ColorRef(0));
+    }
+
+    // Out of memory half-way through a quarter turn: the caller hears of it
+    // and the object keeps its size, picture, mask and undo record.
+    void quarterTurnThatFailsKeepsTheObject()
+    {
+#ifdef MORVAINE_ASAN
+        QSKIP("the address sanitizer aborts on failed allocations");
+#else
+        TMainForm form;
+        Dib big(6000, 4000, 24); // 72 MB; its turn needs as much again
+        big.SetPixel(0, 0, Rgb(9, 8, 7));
+        ImageObject* o = AddPicture(form, std::move(big), 1200, 900);
+        const Dib mask = o->Mask;
+        form.RefreshCommands();
+        QVERIFY(form.CmRotate90->isEnabled());
+
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        QVERIFY(statm);
+        QCOMPARE(std::fscanf(statm, "%ld", &pages), 1);
+        std::fclose(statm);
+        rlimit saved{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
+        rlimit tight = saved;
+        // Room for what the window does on the way, not for the turn.
+        tight.rlim_cur = rlim_t(pages) * 4096 + (40u << 20);
+        QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+        form.CmRotate90->trigger();
+        setrlimit(RLIMIT_AS, &saved);
+
+        QCOMPARE(QString::fromStdString(errors_.empty() ? std::string() : errors_.front()),
+                 QStringLiteral("There is not enough memory to turn the picture."));
+        QCOMPARE(errors_.size(), size_t(1));
+        QCOMPARE((QList<int>{o->Width, o->Height}), (QList<int>{1200, 900}));
+        QCOMPARE(QSize(o->Picture.Width(), o->Picture.Height()), QSize(6000, 4000));
+        QCOMPARE(o->Picture.GetPixel(0, 0), Rgb(9, 8, 7));
+        QCOMPARE(o->Mask, mask);
+        QVERIFY(!form.ObjMgr.CanUndo());
+        QVERIFY(!form.ObjMgr.Modified);
+
+        // With the memory back, the same command turns it.
+        form.CmRotate90->trigger();
+        QCOMPARE((QList<int>{o->Width, o->Height}), (QList<int>{900, 1200}));
+        QCOMPARE(o->Picture.GetPixel(3999, 0), Rgb(9, 8, 7));
+        QCOMPARE(QSize(o->Mask.Width(), o->Mask.Height()), QSize(2, 2));
+        QVERIFY(form.ObjMgr.CanUndo());
+#endif
+    }
+
+    // A picture larger than the card (a phone photo at 300 pixels per inch,
+    // a BMP at its own resolution) arrives scaled down to fit inside the
+    // 10 x 15 cm card, proportions kept, placed by the usual rule; one that
+    // fits keeps its size.
+    void insertPictureLargerThanTheCardIsFittedInside_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("pixelWidth");
+        QTest::addColumn<int>("pixelHeight");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("wide photo, 300 ppi") << "wide.png" << 1200 << 400 << 1000 << 333;
+        QTest::newRow("tall photo, 300 ppi") << "tall.jpg" << 400 << 2400 << 249 << 1500;
+        QTest::newRow("BMP at 72 dpi") << "scan.bmp" << 300 << 100 << 1000 << 332;
+        QTest::newRow("fits the card") << "small.png" << 600 << 300 << 507 << 253;
+    }
+
+    void insertPictureLargerThanTheCardIsFittedInside()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, pixelWidth);
+        QFETCH(int, pixelHeight);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QDir().mkpath(Path("pictures"));
+        const std::string path = Local(Path("pictures/" + file));
+        const Dib picture = Solid(pixelWidth, pixelHeight, Rgb(30, 60, 90));
+        if (file.endsWith(".bmp"))
+            picture.SaveToFile(path);
+        else if (file.endsWith(".jpg"))
+            codecs::EncodeJpegFile(picture, path, 90, 0);
+        else
+            codecs::EncodePngFile(picture, Dib(), path);
+        PictureDir = Local(Path("pictures"));
+
+        TMainForm form;
+        form.resize(900, 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ModalAnswerer answers;
+        answers.Answers.push_back(With<TInsImageDlg>([&](TInsImageDlg& d) {
+            const auto found = d.FileListBox1->findItems(file, Qt::MatchExactly);
+            if (found.size() == 1)
+                d.FileListBox1->setCurrentItem(found[0]);
+            d.OKBtn->click();
+        }));
+        answers.Answers.push_back(With<TMaskDlg>([](TMaskDlg& d) { d.OkBtn->click(); }));
+        form.CmInsertImage->trigger();
+        QVERIFY(answers.Unexpected.isEmpty());
+        QVERIFY(errors_.empty());
+        QCOMPARE(form.ObjMgr.Count, 2);
+        const auto* o = static_cast<const ImageObject*>(form.ObjMgr.GetSelected());
+        QCOMPARE(QSize(o->Picture.Width(), o->Picture.Height()), QSize(pixelWidth, pixelHeight));
+        QCOMPARE((QList<int>{o->Width, o->Height}), (QList<int>{width, height}));
+        const Point at = PlaceNewObject(form.View, width, height);
+        QCOMPARE((QList<int>{o->Left, o->Top}), (QList<int>{at.x, at.y}));
+        QVERIFY(o->Left >= 0 && o->Top >= 0 && o->Left + o->Width <= 1000 && o->Top + o->Height <= 1500);
     }
 
     void externalEditorNotFound_data()

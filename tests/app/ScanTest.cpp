@@ -207,7 +207,10 @@ private slots:
         form.Twain = std::make_unique<TwainLink>(static_cast<QObject*>(&form), "Morvaine", "Maker", library,
                                                  [&](const std::string& m) { messages.push_back(m); });
 
-        // Cancel in the mask dialog keeps the picture, without a mask.
+        // Cancel in the mask dialog keeps the picture, without a mask. A card
+        // larger than the letter-size page takes the page at its physical size.
+        form.ObjMgr.SetCardSize(3000, 4000);
+        form.CmFitInWindow->trigger();
         ScanAnswerer answerer;
         answerer.Answers.push_back(MaskAnswer(false));
         form.CmInsertTWAIN->trigger();
@@ -224,6 +227,25 @@ private slots:
         QCOMPARE(picture->Top, at.y);
         QVERIFY(!form.Twain->ManagerOpen() && !form.Twain->LibraryLoaded());
 
+        // On a 10 x 15 cm card the page is scaled down to fit the card,
+        // proportions kept, then placed the same way.
+        form.ObjMgr.SetCardSize(1000, 1500);
+        form.CmFitInWindow->trigger();
+        fake = test::FakeDsm();
+        fake.MessageId = SourceEvent::Type();
+        fake.SetPicture(2550, 3300, TWPT_GRAY, 1, 8, 300);
+        answerer.Answers.push_back(MaskAnswer(false));
+        form.CmInsertTWAIN->trigger();
+        QCoreApplication::postEvent(&form, new SourceEvent(MSG_XFERREADY, 0));
+        QTRY_COMPARE(form.ObjMgr.Count, 3);
+        QTRY_VERIFY(answerer.Answers.empty());
+        picture = static_cast<ImageObject*>(form.ObjMgr.GetSelected());
+        QCOMPARE(picture->Width, 1000);
+        QCOMPARE(picture->Height, 2794 * 1000 / 2159);
+        const Point fitted = PlaceNewObject(form.View, picture->Width, picture->Height);
+        QCOMPARE(picture->Left, fitted.x);
+        QCOMPARE(picture->Top, fitted.y);
+
         // A transfer failing half-way inserts nothing and closes the link.
         fake = test::FakeDsm();
         fake.MessageId = SourceEvent::Type();
@@ -232,7 +254,7 @@ private slots:
         form.CmInsertTWAIN->trigger();
         QCoreApplication::postEvent(&form, new SourceEvent(MSG_XFERREADY, 0));
         QTRY_COMPARE(fake.Count("ENDXFER"), 1);
-        QCOMPARE(form.ObjMgr.Count, 2);
+        QCOMPARE(form.ObjMgr.Count, 3);
         QVERIFY(!form.Twain->ManagerOpen() && !form.Twain->SourceOpen());
         QVERIFY(ScannedDib().empty());
         QVERIFY(messages.empty());

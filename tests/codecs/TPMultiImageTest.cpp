@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <cstdio>
@@ -21,6 +23,14 @@
 #include <png.h>
 #include <tiffio.h>
 #include <webp/encode.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVAINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVAINE_ASAN 1
+#endif
+#endif
 
 using namespace morvaine;
 using morvaine::test::ErrorOf;
@@ -128,20 +138,24 @@ std::vector<uint8_t> QuadrantRgb(int w, int h)
 }
 
 // RGBA PNG made with libpng directly.
-void WritePngRgba(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba, const std::string& exif = {})
+void WritePngRgba(const std::string& path, int w, int h, const std::vector<uint8_t>& rgba, const std::string& exif = {},
+                  bool interlace = false)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     ASSERT_TRUE(file);
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     png_init_io(png, file);
-    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     if (!exif.empty())
         png_set_eXIf_1(png, info, png_uint_32(exif.size()), reinterpret_cast<png_bytep>(const_cast<char*>(exif.data())));
     png_write_info(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, rgba.data() + size_t(y) * w * 4);
+    const int passes = interlace ? png_set_interlace_handling(png) : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < h; ++y)
+            png_write_row(png, rgba.data() + size_t(y) * w * 4);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
@@ -454,9 +468,9 @@ TEST(ExifOrientation, ReadsTheTagAndRejectsDamagedBlocks)
     EXPECT_EQ(orientation(wrongType), 1);
 }
 
-TEST_F(TPMultiImageTest, TransparentPngGivesMaskAndPictureOverWhite)
+TEST_F(TPMultiImageTest, TransparentPngGivesMaskAndOwnColoursWhereItShows)
 {
-    // Alpha 0, 127, 128, 255 across; black pixels so the blend is visible.
+    // Alpha 0, 127, 128, 255 across; black pixels so a blend would show.
     std::vector<uint8_t> rgba;
     for (int y = 0; y < 2; ++y)
         for (int a : {0, 127, 128, 255})
@@ -466,7 +480,7 @@ TEST_F(TPMultiImageTest, TransparentPngGivesMaskAndPictureOverWhite)
     const Dib& p = image.Picture();
     EXPECT_EQ(p.GetPixel(0, 0), White);
     EXPECT_EQ(p.GetPixel(1, 0), Rgb(128, 128, 128));
-    EXPECT_EQ(p.GetPixel(2, 1), Rgb(127, 127, 127));
+    EXPECT_EQ(p.GetPixel(2, 1), Rgb(0, 0, 0));
     EXPECT_EQ(p.GetPixel(3, 1), Rgb(0, 0, 0));
     const Dib& mask = image.Mask();
     ASSERT_EQ(mask.BitCount(), 1);
@@ -493,6 +507,51 @@ TEST_F(TPMultiImageTest, TransparentPngGivesMaskAndPictureOverWhite)
     WritePngRgba(folder / "solid.png", 4, 2, rgba);
     image.LoadFromFile(folder / "solid.png");
     EXPECT_TRUE(image.Mask().Empty());
+}
+
+// Clip art's soft edge: pixels the mask keeps show their own colour (no pale
+// fringe on a dark card), pixels it hides are composited over white as they
+// show once the mask is erased. The same in every format with an alpha channel.
+TEST_F(TPMultiImageTest, HalfTransparentPixelsTheMaskKeepsShowTheirOwnColour)
+{
+    const int alphas[] = {0, 64, 127, 128, 200, 255};
+    const int w = 6, h = 3;
+    const std::array<uint8_t, 3> rgb = {40, 80, 160}; // a dark blue
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < h; ++y)
+        for (int a : alphas)
+            rgba.insert(rgba.end(), {rgb[0], rgb[1], rgb[2], uint8_t(a)});
+    auto overWhite = [&](int a) {
+        auto blend = [a](int c) { return uint8_t((c * a + 255 * (255 - a) + 127) / 255); };
+        return Rgb(blend(rgb[0]), blend(rgb[1]), blend(rgb[2]));
+    };
+
+    WritePngRgba(folder / "edge.png", w, h, rgba);
+    WritePngRgba(folder / "edge-interlaced.png", w, h, rgba, {}, true);
+    WriteTiff(folder / "edge.tif", {{w, h, 4, rgba}});
+    uint8_t* webp = nullptr;
+    const size_t webpSize = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &webp);
+    Save("edge.webp", std::string(reinterpret_cast<char*>(webp), webpSize));
+    WebPFree(webp);
+    struct Case {
+        const char* file;
+        int tolerance; // libtiff hands out premultiplied colours, rounded
+    };
+    for (const Case& c : {Case{"edge.png", 0}, Case{"edge-interlaced.png", 0}, Case{"edge.webp", 0}, Case{"edge.tif", 1}}) {
+        SCOPED_TRACE(c.file);
+        image.LoadFromFile(folder / c.file);
+        ASSERT_EQ(image.Picture().Width(), w);
+        ASSERT_FALSE(image.Mask().Empty());
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int a = alphas[x];
+                const bool kept = a >= 128;
+                EXPECT_EQ(Opaque(image.Mask(), x, y), kept) << a;
+                const ColorRef want = kept ? Rgb(rgb[0], rgb[1], rgb[2]) : overWhite(a);
+                EXPECT_TRUE(Near(image.Picture().GetPixel(x, y), want, c.tolerance))
+                    << "alpha " << a << ": " << std::hex << image.Picture().GetPixel(x, y) << " for " << want;
+            }
+    }
 }
 
 TEST_F(TPMultiImageTest, PngExifTurnsPictureAndMaskTogether)
@@ -570,6 +629,7 @@ TEST_F(TPMultiImageTest, TiffPagesResolutionAlphaAndOrientation)
     ASSERT_EQ(image.Picture().Width(), 4);
     EXPECT_EQ(image.Picture().GetPixel(0, 0), White);
     EXPECT_TRUE(Near(image.Picture().GetPixel(1, 0), Rgb(237, 203, 170), 1));
+    EXPECT_TRUE(Near(image.Picture().GetPixel(2, 0), Rgb(200, 100, 0), 1));
     EXPECT_EQ(image.Picture().GetPixel(3, 0), Rgb(200, 100, 0));
     for (int x = 0; x < 4; ++x)
         EXPECT_EQ(Opaque(image.Mask(), x, 0), x >= 2);
@@ -791,6 +851,66 @@ TEST_F(TPMultiImageTest, OversizedPicturesAreRefusedBeforeDecoding)
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("30000"), std::string::npos) << e.what();
     }
+}
+
+// A few bytes can declare a GIF screen of any size around one pixel of
+// frame. The screen and the frame meet the limits every picture with
+// transparency meets, before anything of their size is made.
+TEST_F(TPMultiImageTest, GifScreenAndFrameMeetThePictureLimits)
+{
+    const char* data = std::getenv("MORVAINE_TEST_DATA");
+    ASSERT_TRUE(data);
+    const std::string huge = std::string(data) + "/gif-huge-screen-one-pixel.gif"; // 9479 x 19778
+    ASSERT_LT(ReadBytes(huge).size(), 64u);
+    std::string message;
+    bool raised = false;
+    {
+#ifndef MORVAINE_ASAN
+        // Room for the reader's small buffers, not for a picture of that screen.
+        long pages = 0;
+        FILE* statm = std::fopen("/proc/self/statm", "r");
+        ASSERT_NE(statm, nullptr);
+        ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+        std::fclose(statm);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(pages) * 4096 + (64u << 20);
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+#endif
+        try {
+            image.LoadFromFile(huge);
+        } catch (const Error& e) {
+            raised = true;
+            message = e.what();
+        }
+#ifndef MORVAINE_ASAN
+        setrlimit(RLIMIT_AS, &saved);
+#endif
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(message, "The picture is 9479 x 19778 pixels and would need more than 1 GiB of memory; it cannot be loaded.");
+    EXPECT_TRUE(image.Picture().Empty());
+
+    // The frame is a picture too: wider than any picture may be, it is
+    // refused though the screen would cut it.
+    const std::vector<GifColorType> colors = {{255, 0, 0}, {0, 0, 255}};
+    std::string wide = EncodeGif(2, 1, colors, {0, 1}, -1, false); // screen 2 x 1
+    const size_t desc = wide.find('\x2C');
+    ASSERT_NE(desc, std::string::npos);
+    wide.replace(desc + 5, 2, Le16(40000)); // frame width
+    try {
+        image.LoadFromFile(Save("wide-frame.gif", wide));
+        ADD_FAILURE() << "loaded";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("40000 x 1 pixels"), std::string::npos) << e.what();
+    }
+
+    // A transparent GIF of a sensible size still loads.
+    image.LoadFromFile(Save("inset.gif", EncodeGif(2, 1, colors, {0, 1}, 1, false, 300, 200, 1200, 900)));
+    EXPECT_EQ(image.Picture().Width(), 1200);
+    EXPECT_EQ(image.Picture().GetPixel(300, 200), Red);
+    EXPECT_FALSE(Opaque(image.Mask(), 301, 200));
 }
 
 TEST_F(TPMultiImageTest, GifFrameBeyondItsScreenIsClippedAndReadBeforeAnythingIsMade)

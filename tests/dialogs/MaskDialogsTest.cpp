@@ -89,6 +89,28 @@ private slots:
         QCOMPARE(dialog.MaskBitmap.GetPixel(0, 0), ColorRef(0xFFFFFF));
     }
 
+    // A card saved after the external editor changed the picture's size
+    // holds a mask of the old size: a click fills it brought to the picture's
+    // size, where before every click said the mask did not fit.
+    void clickOnAMaskOfAnotherSizeFillsIt()
+    {
+        TMaskDlg dialog;
+        dialog.SourcePicture = TwoColours(100, 50);
+        Dib old = OpaqueMask(4, 2);
+        old.SetPixel(3, 0, 0); // the top-right corner transparent
+        dialog.MaskBitmap = old;
+        dialog.FormShow();
+        std::vector<std::string> shown;
+        const ErrorHandler previous = SetErrorHandler([&](const std::string& m) { shown.push_back(m); });
+        dialog.ImageBoxMouseDown(Qt::LeftButton, 10, 60); // the red half
+        SetErrorHandler(previous);
+        QVERIFY(shown.empty());
+        QCOMPARE(QSize(dialog.MaskBitmap.Width(), dialog.MaskBitmap.Height()), QSize(100, 50));
+        QCOMPARE(dialog.MaskBitmap.GetPixel(0, 0), ColorRef(0));      // filled
+        QCOMPARE(dialog.MaskBitmap.GetPixel(60, 40), ColorRef(0xFFFFFF)); // blue, opaque as it was
+        QCOMPARE(dialog.MaskBitmap.GetPixel(80, 10), ColorRef(0));     // the old corner, scaled
+    }
+
     void eraseAndLoadMaskCloseWithOk()
     {
         TMaskDlg dialog;

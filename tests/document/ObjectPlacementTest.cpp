@@ -20,6 +20,32 @@ TEST(ObjectPlacement, CentresInTheVisiblePartOrTakesItsCorner)
     EXPECT_EQ(PlaceNewObject(view, 10, 801), (Point{200, 300}));
 }
 
+// New pictures larger than the card are scaled down to fit inside it,
+// proportions kept; the rest keep their size.
+TEST(ObjectPlacement, PicturesLargerThanTheCardFitInside)
+{
+    struct Case {
+        const char* name;
+        int32_t w, h, cardW, cardH;
+        Point fitted;
+    };
+    const Case cases[] = {
+        // A 6000 x 4000 phone photo at 300 ppi on a 9 x 5.4 cm card.
+        {"photo on a business card", 5079, 3386, 900, 540, {810, 540}},
+        {"wider than the card only", 2000, 100, 1000, 1500, {1000, 50}},
+        {"taller than the card only", 100, 3000, 1000, 1500, {50, 1500}},
+        {"same shape as the card", 2000, 3000, 1000, 1500, {1000, 1500}},
+        {"fits exactly", 1000, 1500, 1000, 1500, {1000, 1500}},
+        {"fits", 507, 253, 1000, 1500, {507, 253}},
+        {"a sliver keeps one unit", 30000, 2, 1000, 1500, {1000, 1}},
+        {"no width, too tall", 0, 5079, 1000, 1500, {1, 1500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FitInsideCard(c.w, c.h, c.cardW, c.cardH), c.fitted);
+    }
+}
+
 TEST(ObjectPlacement, PicturesWithoutResolutionAreTakenAt300Ppi)
 {
     EXPECT_EQ(CardUnitsAt300Ppi(600), 507);

@@ -74,7 +74,9 @@ std::array<int, 3> Reference(int r, int g, int b, int hueShift, int saturation, 
     int h, s, v;
     RgbToHsv(r, g, b, h, s, v);
     h = (h + hueShift) % 360;
-    s = std::clamp(s + saturation * 255 / 100, 0, 255);
+    // No saturation, no hue: greys stay grey.
+    if (s != 0)
+        s = std::clamp(s + saturation * 255 / 100, 0, 255);
     v = std::clamp(v + value * 255 / 100, 0, 255);
     HsvToRgb(h, s, v, r, g, b);
     return {r, g, b};
@@ -196,12 +198,17 @@ TEST(Rotate90, LeavesEmptyBitmapAlone)
 #endif
 #endif
 
-TEST(Rotate90, ReportsOutOfMemoryAndKeepsThePicture)
+// The caller must learn of the failure (it would otherwise swap the
+// object's sides), and nothing is shown from here.
+TEST(Rotate90, RaisesOutOfMemoryAndKeepsThePicture)
 {
 #ifdef MORVAINE_ASAN
     GTEST_SKIP() << "the address sanitizer aborts on failed allocations";
 #else
-    Dib pic(4000, 3000, 24); // 36 MB; its rotation needs as much again
+    // 72 MB; its rotation needs as much again. More than a thread's malloc
+    // arena can hold, so the allocation must map new memory, which the limit
+    // below refuses, whatever ran earlier in this process.
+    Dib pic(6000, 4000, 24);
     FillNoise(pic);
     const Dib original = pic;
 
@@ -216,12 +223,20 @@ TEST(Rotate90, ReportsOutOfMemoryAndKeepsThePicture)
     tight.rlim_cur = rlim_t(pages) * 4096 + (16u << 20);
 
     ErrorCapture errors;
+    std::string message;
+    bool raised = false;
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    Rotate90(pic);
+    try {
+        Rotate90(pic);
+    } catch (const Error& e) {
+        raised = true;
+        message = e.what();
+    }
     setrlimit(RLIMIT_AS, &saved);
 
-    ASSERT_EQ(errors.messages.size(), 1u);
-    EXPECT_FALSE(errors.messages[0].empty());
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(message, "There is not enough memory to turn the picture.");
+    EXPECT_TRUE(errors.messages.empty());
     EXPECT_TRUE(pic == original);
 #endif
 }
@@ -480,6 +495,56 @@ TEST(AdjustHSV, WorkedCases)
     AdjustHSV(b, 0, 10, -10);
     EXPECT_TRUE(a == b);
     EXPECT_TRUE(errors.messages.empty());
+}
+
+// White and greys have no hue (it reads as 0, red): raising saturation must
+// not colour them. Every depth takes the same rule; a colour one step off
+// grey has a hue and takes the formula.
+TEST(AdjustHSV, ColoursWithoutSaturationStayNeutral)
+{
+    struct Case {
+        int hue, sat, val;
+    };
+    const Case cases[] = {{0, 100, 0}, {0, 40, 0}, {200, 100, -20}, {90, -50, 30}, {359, 100, 100}};
+    const std::array<int, 5> greys = {255, 248, 128, 8, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hue) + " " + std::to_string(c.sat) + " " + std::to_string(c.val));
+        auto neutral = [&](int grey) { return std::clamp(grey + c.val * 255 / 100, 0, 255); };
+
+        Dib pixels = Solid24({Rgb(255, 255, 255), Rgb(248, 248, 248), Rgb(128, 128, 128), Rgb(8, 8, 8),
+                              Rgb(0, 0, 0), Rgb(200, 200, 201)});
+        Dib wide(6, 1, 32);
+        for (int x = 0; x < 6; ++x)
+            wide.SetPixel(x, 0, pixels.GetPixel(x, 0));
+        Dib words(5, 1, 16); // 5-5-5: 248 and 8 are exact there
+        for (int x = 0; x < 5; ++x)
+            PutRawPixel(words, x, 0, uint32_t((greys[size_t(x)] >> 3) * 0x421));
+        std::vector<RgbQuad> pal;
+        for (int g : greys)
+            pal.push_back(RgbQuad{uint8_t(g), uint8_t(g), uint8_t(g), 0});
+        Dib indexed(1, 1, 8, pal);
+
+        AdjustHSV(pixels, c.hue, c.sat, c.val);
+        AdjustHSV(wide, c.hue, c.sat, c.val);
+        AdjustHSV(words, c.hue, c.sat, c.val);
+        AdjustHSV(indexed, c.hue, c.sat, c.val);
+        for (size_t i = 0; i < greys.size(); ++i) {
+            const int v = neutral(greys[i]);
+            EXPECT_EQ(pixels.GetPixel(int(i), 0), Rgb(uint8_t(v), uint8_t(v), uint8_t(v))) << greys[i];
+            EXPECT_EQ(wide.GetPixel(int(i), 0), Rgb(uint8_t(v), uint8_t(v), uint8_t(v))) << greys[i];
+            // Words keep the top five bits of each component.
+            const int word = neutral(greys[i] & 0xF8) >> 3;
+            EXPECT_EQ(RawPixel(words, int(i), 0), uint32_t(word * 0x421)) << greys[i];
+            EXPECT_EQ(indexed.Palette()[i], (RgbQuad{uint8_t(v), uint8_t(v), uint8_t(v), 0})) << greys[i];
+        }
+        const auto off = Reference(200, 200, 201, c.hue, c.sat, c.val);
+        EXPECT_EQ(pixels.GetPixel(5, 0), Rgb(uint8_t(off[0]), uint8_t(off[1]), uint8_t(off[2])));
+        EXPECT_EQ(wide.GetPixel(5, 0), Rgb(uint8_t(off[0]), uint8_t(off[1]), uint8_t(off[2])));
+    }
+    // The case that was reported: white under more saturation is still white.
+    Dib white = Solid24({Rgb(255, 255, 255)});
+    AdjustHSV(white, 0, 50, 0);
+    EXPECT_EQ(white.GetPixel(0, 0), Rgb(255, 255, 255));
 }
 
 // The pixel path uses tables and integer arithmetic; it must agree with the
