@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/CardExport.h"
+#include "app/ContentFolder.h"
 #include "app/CanvasController.h"
 #include "app/Cursors.h"
 #include "app/StringTable.h"
@@ -563,7 +564,7 @@ void TMainForm::CmNewClick()
     TitleDirty = true;
     FitInWindow();
     try {
-        TSelTemplateDlg dialog(InstallDir, this);
+        TSelTemplateDlg dialog(ContentDir(), this);
         // A card made from a template is untitled.
         if (dialog.exec() == 1 && !dialog.ChosenPath.empty())
             LoadCard(dialog.ChosenPath, true);
@@ -699,7 +700,7 @@ void TMainForm::closeEvent(QCloseEvent* e)
 QString TMainForm::HelpFilePath()
 {
     const std::string dir =
-        InstallDir.empty() ? InstallDirOf(LocalPath(QCoreApplication::applicationFilePath())) : InstallDir;
+        ManualDir(InstallDir.empty() ? InstallDirOf(LocalPath(QCoreApplication::applicationFilePath())) : InstallDir);
     return QFile::decodeName(dir.c_str()) + QStringLiteral("Morvaine.html");
 }
 

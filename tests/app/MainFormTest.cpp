@@ -1,5 +1,6 @@
 #include "app/AppGlobals.h"
 #include "app/CanvasController.h"
+#include "app/ContentFolder.h"
 #include "app/Cursors.h"
 #include "app/TAboutBox.h"
 #include "app/TMainForm.h"
@@ -821,6 +822,7 @@ private slots:
         QCOMPARE(box.windowTitle(), QStringLiteral("About"));
         QCOMPARE(box.size(), QSize(297, 284));
         QCOMPARE(box.Version->text(), ProgramVersion());
+        QVERIFY(box.Notice->text().contains("GNU GPL version 3 or later"));
         QCOMPARE(box.Banner->size(), QSize(277, 29));
         QVERIFY(box.Banner->Text().endsWith(' '));
     }
@@ -852,6 +854,28 @@ private slots:
         QCOMPARE(InstallDirOf("/opt/morvaine/bin/morvaine"), std::string("/opt/morvaine/bin/"));
         QCOMPARE(InstallDirOf("/morvaine"), std::string("/"));
         QVERIFY(TMainForm::HelpFilePath().endsWith("/Morvaine.html"));
+    }
+
+    void contentFolderIsConfiguredOrInstallDir_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build tree") << "" << "/home/me/morvaine/build/";
+        QTest::newRow("package") << "/usr/share/morvaine" << "/usr/share/morvaine/";
+        QTest::newRow("trailing slash kept") << "/opt/cards/" << "/opt/cards/";
+    }
+
+    void contentFolderIsConfiguredOrInstallDir()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(ConfiguredDirOr(configured.toStdString(), "/home/me/morvaine/build/")),
+                 expected);
+        // This tree is configured without a data folder: content stays beside the executable.
+        const std::string previous = InstallDir;
+        InstallDir = "/somewhere/else/";
+        QCOMPARE(ContentDir(), InstallDir);
+        InstallDir = previous;
     }
 };
 
