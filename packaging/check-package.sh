@@ -77,8 +77,8 @@ for program in morvaine morvaine-card; do
   grep -q '__[a-z]*_chk\b' <<<"$symbols" || fail "$program calls no fortified functions"
   ! readelf -S -W "$elf" | grep -q '\.debug_info' || fail "$program is not stripped"
 done
-dpkg-deb --fsys-tarfile "${deb[morvaine-dbgsym]}" | tar -t | grep -q '^\./usr/lib/debug/\.build-id/.*\.debug$' ||
-  fail "no debug symbols in ${deb[morvaine-dbgsym]}"
+debug_files=$(dpkg-deb --fsys-tarfile "${deb[morvaine-dbgsym]}" | tar -t)
+grep -q '^\./usr/lib/debug/\.build-id/.*\.debug$' <<<"$debug_files" || fail "no debug symbols in ${deb[morvaine-dbgsym]}"
 
 # Installed for real, tried by a user without rights, purged again.
 sudo_cmd=()
