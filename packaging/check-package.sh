@@ -19,6 +19,10 @@ for package in morvaine morvaine-data morvaine-dbgsym; do
 done
 program_deb=${deb[morvaine]}
 data_deb=${deb[morvaine-data]}
+for package in morvaine morvaine-data; do
+  members=$(ar t "${deb[$package]}")
+  grep -qx data.tar.xz <<<"$members" || fail "${deb[$package]} is not compressed with xz"
+done
 program_files=$(dpkg-deb --fsys-tarfile "$program_deb" | tar -t)
 data_files=$(dpkg-deb --fsys-tarfile "$data_deb" | tar -t)
 
