@@ -48,7 +48,9 @@ done
 [ "$(grep -c '^\./usr/share/morvaine/Template/.*\.ziv$' <<<"$data_files")" -ge 40 ] || fail "templates missing"
 grep -qxF ./usr/share/morvaine/Image/CREDITS.txt <<<"$data_files" || fail "the clip art's credits are missing"
 ! grep -q '^\./usr/share/morvaine/User' <<<"$data_files" || fail "$data_deb holds a User folder"
-stray=$(grep -v '^\./\(usr/\(share/\(morvaine/.*\|doc/\(morvaine-data/.*\)\?\)\?\)\?\)\?$' <<<"$data_files" || true)
+# Folders on the way, the content, and Debian's documentation and lintian's overrides of the package.
+stray=$(grep -v -e '^\./\(usr/\(share/\(doc/\|lintian/\(overrides/\)\?\)\?\)\?\)\?$' \
+                -e '^\./usr/share/\(morvaine/\|doc/morvaine-data/\|lintian/overrides/morvaine-data$\)' <<<"$data_files" || true)
 [ -z "$stray" ] || fail "$data_deb holds files outside /usr/share/morvaine: $stray"
 
 depends=$(dpkg-deb --field "$program_deb" Depends)

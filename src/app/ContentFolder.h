@@ -3,12 +3,18 @@
 
 namespace morvaine {
 
-// The folder holding Template, Form, Image, Mask and New, ending in "/". A
-// package fixes it when it is configured (MORVAINE_DATA_DIR, the shared data
-// folder); left empty, as in the build tree, it is InstallDir.
+// Where an installed program reads its content and its manual, set once at
+// start-up from the build's configuration (MORVAINE_DATA_DIR and
+// MORVAINE_DOC_DIR; a package puts them under /usr/share). Empty, as in the
+// build tree: the program's own folder.
+extern std::string DataDir;
+extern std::string DocDir;
+
+// The folder holding Template, Form, Image, Mask and New, ending in "/":
+// DataDir, or InstallDir when DataDir is empty.
 std::string ContentDir();
-// The folder of the manual, Morvaine.html, ending in "/": MORVAINE_DOC_DIR,
-// or programDir when that was left empty.
+// The folder of the manual, Morvaine.html, ending in "/": DocDir, or
+// programDir when DocDir is empty.
 std::string ManualDir(const std::string& programDir);
 
 // configured with a trailing "/", or fallback when configured is empty.

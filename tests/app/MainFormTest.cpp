@@ -871,11 +871,39 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(QString::fromStdString(ConfiguredDirOr(configured.toStdString(), "/home/me/morvaine/build/")),
                  expected);
-        // This tree is configured without a data folder: content stays beside the executable.
         const std::string previous = InstallDir;
-        InstallDir = "/somewhere/else/";
-        QCOMPARE(ContentDir(), InstallDir);
+        InstallDir = "/home/me/morvaine/build/";
+        DataDir = configured.toStdString();
+        QCOMPARE(QString::fromStdString(ContentDir()), expected);
+        DataDir.clear();
         InstallDir = previous;
+    }
+
+    void newListsTemplatesOfTheDataFolder()
+    {
+        // Installed: the program's folder has no content, the data folder has.
+        InstallDir = Local(Path("bin/"));
+        QDir().mkpath(Path("bin/Template"));
+        WriteCard(Path("bin/Template/stray.ziv"), 3000, 1000);
+        DataDir = Local(Path("share/morvaine"));
+        QDir().mkpath(Path("share/morvaine/Template"));
+        WriteCard(Path("share/morvaine/Template/tall.ziv"), 1000, 3000);
+
+        TMainForm form;
+        ModalAnswerer answerer;
+        QStringList listed;
+        answerer.Answers.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<TSelTemplateDlg*>(w);
+            if (!d)
+                return;
+            for (const TemplateEntry& t : d->Templates)
+                listed << QString::fromStdString(t.Path);
+            d->CloseBtn->click();
+        });
+        form.CmNewClick();
+        DataDir.clear();
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(listed, QStringList({Path("share/morvaine/Template/tall.ziv")}));
     }
 };
 
