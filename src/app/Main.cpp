@@ -1,4 +1,5 @@
 #include "app/AppGlobals.h"
+#include "app/ContentFolder.h"
 #include "app/TApplication.h"
 #include "app/TLogoBox.h"
 #include "app/TMainForm.h"
@@ -9,6 +10,15 @@
 #include <exception>
 
 using namespace morvaine;
+
+// Only this file is compiled with the installed folders, so a package build
+// shares every other object with the build tree, and tests never see them.
+#ifndef MORVAINE_DATA_DIR
+#define MORVAINE_DATA_DIR ""
+#endif
+#ifndef MORVAINE_DOC_DIR
+#define MORVAINE_DOC_DIR ""
+#endif
 
 int main(int argc, char** argv)
 {
@@ -23,6 +33,8 @@ int main(int argc, char** argv)
     }
     try {
         InstallDir = InstallDirOf(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString());
+        DataDir = MORVAINE_DATA_DIR;
+        DocDir = MORVAINE_DOC_DIR;
         TMainForm form;
         form.showMaximized();
         app.exec();

@@ -81,7 +81,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent)
     rule->setFrameShadow(QFrame::Sunken);
     rule->setGeometry(16, 68, 265, 2);
 
-    Notice = MakeLabel(Background, "Copyright (C) Morvaine Works.\nAll rights reserved.", QRect(16, 74, 265, 34), 11);
+    Notice = MakeLabel(Background, "Copyright (C) Morvaine developers.\nFree software: GNU GPL version 3 or later.",
+                       QRect(16, 74, 265, 34), 11);
     Maker = MakeLabel(Background, "Morvaine Works", QRect(16, 111, 265, 16), 12, true);
     PhoneFax = MakeLabel(Background, "Tel +1 555 0142    Fax +1 555 0143", QRect(16, 127, 265, 16), 11);
     MailLink = new TLinkLabel("hello@morvaine.example", Background);

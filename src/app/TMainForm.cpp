@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/CardExport.h"
+#include "app/ContentFolder.h"
 #include "app/CanvasController.h"
 #include "app/Cursors.h"
 #include "app/TPaintBox.h"
@@ -539,7 +540,7 @@ void TMainForm::CmNewClick()
     TitleDirty = true;
     FitInWindow();
     try {
-        TSelTemplateDlg dialog(InstallDir, this);
+        TSelTemplateDlg dialog(ContentDir(), this);
         // A card made from a template is untitled.
         if (dialog.exec() == 1 && !dialog.ChosenPath.empty())
             LoadCard(dialog.ChosenPath, true);
@@ -571,11 +572,21 @@ void TMainForm::CmOpenClick()
     RefreshCommands();
 }
 
+// The installed program's own folder, or its content folder when the package
+// keeps that apart: where templates come from and cards are never written.
+static std::string ProgramFolderHolding(const std::string& path)
+{
+    for (const std::string& folder : {InstallDir, ContentDir()})
+        if (InInstalledProgramFolder(path, folder))
+            return folder;
+    return {};
+}
+
 void TMainForm::CmSaveClick()
 {
     // A card opened from an installed program's own folder (a template) is
     // never written back there: it is saved as a new card.
-    if (ObjMgr.FileName.empty() || InInstalledProgramFolder(ObjMgr.FileName, InstallDir)) {
+    if (ObjMgr.FileName.empty() || !ProgramFolderHolding(ObjMgr.FileName).empty()) {
         CmSaveAsClick();
         return;
     }
@@ -606,7 +617,7 @@ void TMainForm::CmSaveAsClick()
         dialog.selectFile(QStringLiteral("Noname"));
     } else {
         const QFileInfo current(QFile::decodeName(ObjMgr.FileName.c_str()));
-        dialog.setDirectory(InInstalledProgramFolder(ObjMgr.FileName, InstallDir)
+        dialog.setDirectory(!ProgramFolderHolding(ObjMgr.FileName).empty()
                                 ? QFile::decodeName(Dudodade::OpenPath.c_str())
                                 : current.absolutePath());
         dialog.selectFile(current.fileName());
@@ -619,9 +630,9 @@ void TMainForm::CmSaveAsClick()
 void TMainForm::SaveAsTo(const QString& chosen)
 {
     const std::string path = LocalPath(chosen);
-    if (InInstalledProgramFolder(path, InstallDir)) {
+    if (const std::string folder = ProgramFolderHolding(path); !folder.empty()) {
         ShowError("Cannot create file \"" + path + "\". Files are not saved in the program's folder \"" +
-                  InstallDir + "\"; choose another folder.");
+                  folder + "\"; choose another folder.");
         return;
     }
     if (QFileInfo(chosen).suffix().toLower() == QLatin1String("ziv")) {

@@ -1,6 +1,7 @@
 // The main window's commands on card objects.
 #include "app/AppGlobals.h"
 #include "app/CanvasController.h"
+#include "app/ContentFolder.h"
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
@@ -90,7 +91,7 @@ bool TMainForm::EditMask(ImageObject& object)
 {
     TMaskDlg dialog(this);
     dialog.ImageBox->setCursor(Cursors::Get(Cursors::Fill));
-    dialog.MaskFolder = InstallDir + "Mask";
+    dialog.MaskFolder = ContentDir() + "Mask";
     dialog.SourcePicture = object.Picture;
     dialog.MaskBitmap = object.Mask;
     if (dialog.exec() != 1)
@@ -120,9 +121,9 @@ void TMainForm::CmInsertImageClick()
     QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(InstallDir)));
     auto object = std::make_unique<ImageObject>();
     {
-        TInsImageDlg dialog(InstallDir, this);
+        TInsImageDlg dialog(ContentDir(), this);
         if (PictureDir.empty())
-            PictureDir = InstallDir + "Image";
+            PictureDir = ContentDir() + "Image";
         dialog.SetDirectory(PictureDir);
         if (dialog.exec() != 1)
             return;

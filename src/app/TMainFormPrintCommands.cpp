@@ -1,5 +1,6 @@
 // The main window's background and print commands.
 #include "app/AppGlobals.h"
+#include "app/ContentFolder.h"
 #include "app/StringTable.h"
 #include "app/TMainForm.h"
 #include "dialogs/TNewFormDlg.h"
@@ -13,7 +14,7 @@ namespace morvaine {
 void TMainForm::CmChangeFormBitmapClick()
 {
     try {
-        TNewFormDlg dialog(InstallDir, this);
+        TNewFormDlg dialog(ContentDir(), this);
         if (dialog.exec() == 1 && dialog.Candidate) {
             // The card keeps its size; only its picture changes.
             dialog.Candidate->Width = ObjMgr.CardWidth();

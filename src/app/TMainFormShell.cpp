@@ -1,6 +1,7 @@
 // The main window's shell commands: the save question asked before a card
 // is thrown away, closing, the manual and the about box.
 #include "app/AppGlobals.h"
+#include "app/ContentFolder.h"
 #include "app/StringTable.h"
 #include "app/TAboutBox.h"
 #include "app/TMainForm.h"
@@ -51,9 +52,9 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 QString TMainForm::HelpFilePath()
 {
-    const std::string dir = InstallDir.empty()
-                                ? InstallDirOf(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString())
-                                : InstallDir;
+    const std::string dir = ManualDir(
+        InstallDir.empty() ? InstallDirOf(QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString())
+                           : InstallDir);
     return QFile::decodeName(dir.c_str()) + QStringLiteral("Morvaine.html");
 }
 

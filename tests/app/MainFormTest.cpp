@@ -1,5 +1,6 @@
 #include "app/AppGlobals.h"
 #include "app/CanvasController.h"
+#include "app/ContentFolder.h"
 #include "app/Cursors.h"
 #include "app/TAboutBox.h"
 #include "app/TManualForm.h"
@@ -896,6 +897,7 @@ private slots:
         QCOMPARE(box.windowTitle(), QStringLiteral("About"));
         QCOMPARE(box.size(), QSize(297, 284));
         QCOMPARE(box.Version->text(), ProgramVersion());
+        QVERIFY(box.Notice->text().contains("GNU GPL version 3 or later"));
         QCOMPARE(box.Banner->size(), QSize(277, 29));
         QVERIFY(box.Banner->Text().endsWith(' '));
     }
@@ -922,14 +924,27 @@ private slots:
         QCOMPARE(banner.Offset(), 277);
     }
 
+    void cardsOfAnInstalledProgramAreNotWrittenBack_data()
+    {
+        // The templates beside the program, or in a data folder of their own
+        // as the package installs them.
+        QTest::addColumn<bool>("separateData");
+        QTest::newRow("beside the program") << false;
+        QTest::newRow("in the data folder") << true;
+    }
+
     void cardsOfAnInstalledProgramAreNotWrittenBack()
     {
+        QFETCH(bool, separateData);
         // Installed: no build tree above the program's folder; the tests run
         // as root, who could write there.
         QTemporaryDir installed;
-        QVERIFY(installed.isValid());
+        QTemporaryDir program;
+        QVERIFY(installed.isValid() && program.isValid());
         const std::string previousInstallDir = InstallDir;
-        InstallDir = Local(installed.path()) + "/";
+        const std::string previousDataDir = DataDir;
+        InstallDir = Local(separateData ? program.path() : installed.path()) + "/";
+        DataDir = separateData ? Local(installed.path()) + "/" : std::string();
         QDir().mkpath(installed.filePath("Template"));
         const QString shipped = installed.filePath("Template/birthday.ziv");
         WriteCard(shipped, 1000, 1500);
@@ -953,6 +968,7 @@ private slots:
             form.SaveAsTo(chosen);
         SetErrorHandler(std::move(previous));
         InstallDir = previousInstallDir;
+        DataDir = previousDataDir;
         QVERIFY(answerer.Unexpected.isEmpty());
         QCOMPARE(errors.size(), size_t(3));
         QCOMPARE(QString::fromStdString(errors[0]),
@@ -1019,6 +1035,56 @@ private slots:
         QCOMPARE(InstallDirOf("/opt/morvaine/bin/morvaine"), std::string("/opt/morvaine/bin/"));
         QCOMPARE(InstallDirOf("/morvaine"), std::string("/"));
         QVERIFY(TMainForm::HelpFilePath().endsWith("/Morvaine.html"));
+    }
+
+    void contentFolderIsConfiguredOrInstallDir_data()
+    {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("build tree") << "" << "/home/me/morvaine/build/";
+        QTest::newRow("package") << "/usr/share/morvaine" << "/usr/share/morvaine/";
+        QTest::newRow("trailing slash kept") << "/opt/cards/" << "/opt/cards/";
+    }
+
+    void contentFolderIsConfiguredOrInstallDir()
+    {
+        QFETCH(QString, configured);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(ConfiguredDirOr(configured.toStdString(), "/home/me/morvaine/build/")),
+                 expected);
+        const std::string previous = InstallDir;
+        InstallDir = "/home/me/morvaine/build/";
+        DataDir = configured.toStdString();
+        QCOMPARE(QString::fromStdString(ContentDir()), expected);
+        DataDir.clear();
+        InstallDir = previous;
+    }
+
+    void newListsTemplatesOfTheDataFolder()
+    {
+        // Installed: the program's folder has no content, the data folder has.
+        InstallDir = Local(Path("bin/"));
+        QDir().mkpath(Path("bin/Template"));
+        WriteCard(Path("bin/Template/stray.ziv"), 3000, 1000);
+        DataDir = Local(Path("share/morvaine"));
+        QDir().mkpath(Path("share/morvaine/Template"));
+        WriteCard(Path("share/morvaine/Template/tall.ziv"), 1000, 3000);
+
+        TMainForm form;
+        ModalAnswerer answerer;
+        QStringList listed;
+        answerer.Answers.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<TSelTemplateDlg*>(w);
+            if (!d)
+                return;
+            for (const TemplateEntry& t : d->Templates)
+                listed << QString::fromStdString(t.Path);
+            d->CloseBtn->click();
+        });
+        form.CmNewClick();
+        DataDir.clear();
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(listed, QStringList({Path("share/morvaine/Template/tall.ziv")}));
     }
 };
 
