@@ -13,6 +13,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
     InitResources();
     setApplicationName(AppTitle);
     setWindowIcon(QIcon(":/images/morvaine.svg"));
+    // Lets the desktop match our windows to the installed desktop entry.
+    setDesktopFileName(QStringLiteral("org.morvaine.Morvaine"));
     previousHandler_ =
         SetErrorHandler([](const std::string& message) { ShowException(QString::fromStdString(message)); });
     BusyCursor::SetHandler([](bool busy) {
