@@ -85,7 +85,8 @@ void TPreviewPrintDlg::SetupBtnClick()
     QPrintDialog dialog(Printer.get(), this);
     dialog.setObjectName("PrinterSetupDialog1");
     dialog.exec();
-    CopiesEdit->setText(QString::number(Printer->copyCount()));
+    // The set-up dialog offers more copies than the up-down does.
+    CopiesEdit->setText(QString::number(print::ClampCopies(Printer->copyCount())));
     StartTimer();
 }
 
