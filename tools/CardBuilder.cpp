@@ -7,6 +7,7 @@
 #include "platform/FontEngine.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <initializer_list>
 #include <memory>
@@ -84,10 +85,23 @@ ColorRef ReadColor(const json& value, const std::string& field)
     return *color;
 }
 
-std::filesystem::path Resolve(const std::filesystem::path& baseDir, const std::string& name)
+// A picture file named in the description, checked before anything opens it:
+// the system would read a name only up to a NUL inside it, and a name too long
+// for the system is refused there with no word of the field it came from.
+std::filesystem::path PictureFile(const std::filesystem::path& baseDir, const std::string& name,
+                                  const std::string& field)
 {
+    if (name.find('\0') != std::string::npos)
+        Fail(field, "a file name may not contain a NUL character");
     const std::filesystem::path p(name);
-    return p.is_absolute() ? p : baseDir / p;
+    const std::filesystem::path file = p.is_absolute() ? p : baseDir / p;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(file, ec);
+    if (ec.value() == ENAMETOOLONG)
+        Fail(field, "the file name is too long for this system");
+    if (file.empty() || std::filesystem::is_directory(status))
+        Fail(field, "expected the name of a picture file");
+    return file;
 }
 
 struct LoadedPicture {
@@ -101,8 +115,6 @@ struct LoadedPicture {
 // other file goes through the picture component.
 LoadedPicture LoadPictureFile(const std::filesystem::path& file, const std::string& field)
 {
-    if (file.empty() || std::filesystem::is_directory(file))
-        Fail(field, "expected the name of a picture file");
     LoadedPicture out;
     ImageObject bmp;
     if (bmp.LoadPicture(file.string())) {
@@ -129,8 +141,6 @@ LoadedPicture LoadPictureFile(const std::filesystem::path& file, const std::stri
 
 Dib LoadMaskFile(const std::filesystem::path& file, const std::string& field)
 {
-    if (file.empty() || std::filesystem::is_directory(file))
-        Fail(field, "expected the name of a picture file");
     TPMultiImage image;
     try {
         image.LoadFromFile(file.string());
@@ -161,7 +171,7 @@ void BuildBackground(const json& description, const std::filesystem::path& baseD
     ImageObject background;
     if (picture) {
         const std::string field = "background.picture";
-        LoadedPicture loaded = LoadPictureFile(Resolve(baseDir, ReadString(*picture, field)), field);
+        LoadedPicture loaded = LoadPictureFile(PictureFile(baseDir, ReadString(*picture, field), field), field);
         background.Picture = std::move(loaded.Picture);
         background.Width = width.value_or(loaded.Width);
         background.Height = height.value_or(loaded.Height);
@@ -185,12 +195,12 @@ std::unique_ptr<CardObject> BuildImage(const json& object, const std::string& pa
 {
     CheckKeys(object, path, {"image", "mask", "left", "top", "width", "height"});
     const std::string field = Field(path, "image");
-    LoadedPicture loaded = LoadPictureFile(Resolve(baseDir, ReadString(object["image"], field)), field);
+    LoadedPicture loaded = LoadPictureFile(PictureFile(baseDir, ReadString(object["image"], field), field), field);
     auto image = std::make_unique<ImageObject>();
     image->Picture = std::move(loaded.Picture);
     if (const json* mask = Find(object, "mask")) {
         const std::string maskField = Field(path, "mask");
-        image->Mask = LoadMaskFile(Resolve(baseDir, ReadString(*mask, maskField)), maskField);
+        image->Mask = LoadMaskFile(PictureFile(baseDir, ReadString(*mask, maskField), maskField), maskField);
     } else {
         image->Mask = std::move(loaded.Mask);
     }
@@ -220,6 +230,9 @@ void ReadFont(const json& value, const std::string& path, Font& font)
         font.Name = ReadString(*name, Field(path, "name"));
         if (font.Name.empty())
             Fail(Field(path, "name"), "expected a font name");
+        // The font would be looked up by the part before the NUL.
+        if (font.Name.find('\0') != std::string::npos)
+            Fail(Field(path, "name"), "a font name may not contain a NUL character");
     }
     if (const json* size = Find(value, "size"))
         font.Size = ReadInt(*size, Field(path, "size"), 1, 32767);
@@ -286,7 +299,90 @@ std::unique_ptr<CardObject> BuildText(const json& object, const std::string& pat
     return text;
 }
 
+// Where the parser is in the description, as the field names of the errors
+// spell it: objects[2].font.size.
+class FieldTrail {
+public:
+    void Event(json::parse_event_t event, const json& parsed)
+    {
+        switch (event) {
+        case json::parse_event_t::object_start:
+            frames_.push_back({false, {}, 0});
+            break;
+        case json::parse_event_t::array_start:
+            frames_.push_back({true, {}, 0});
+            break;
+        case json::parse_event_t::key:
+            frames_.back().key = parsed.get<std::string>();
+            break;
+        case json::parse_event_t::object_end:
+        case json::parse_event_t::array_end:
+            frames_.pop_back();
+            [[fallthrough]];
+        case json::parse_event_t::value:
+            if (!frames_.empty() && frames_.back().array)
+                ++frames_.back().index;
+            break;
+        }
+    }
+
+    // The field whose value is being read.
+    std::string Current() const
+    {
+        std::string out;
+        for (const Frame& f : frames_) {
+            if (f.array) {
+                out += "[" + std::to_string(f.index) + "]";
+            } else {
+                if (f.key.empty())
+                    break;
+                out = Field(out, f.key);
+            }
+        }
+        return out.empty() ? "(top level)" : out;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        std::string key;
+        size_t index;
+    };
+    std::vector<Frame> frames_;
+};
+
+// The library's message without its "[json.exception.parse_error.101] " tag.
+std::string Untagged(const char* what)
+{
+    std::string text = what;
+    if (text.starts_with("[json.exception.")) {
+        if (const size_t tag = text.find("] "); tag != std::string::npos)
+            text.erase(0, tag + 2);
+    }
+    return text;
+}
+
 } // namespace
+
+json ParseDescription(const std::string& text)
+{
+    FieldTrail trail;
+    try {
+        return json::parse(text, [&](int, json::parse_event_t event, json& parsed) {
+            trail.Event(event, parsed);
+            return true;
+        });
+    } catch (const json::out_of_range& e) {
+        // A number beyond a double ("1e400"): the library names only the number.
+        std::string problem = Untagged(e.what());
+        const size_t quote = problem.find('\'');
+        if (quote != std::string::npos && problem.back() == '\'')
+            problem = "the number " + problem.substr(quote + 1, problem.size() - quote - 2) + " is out of range";
+        Fail(trail.Current(), problem);
+    } catch (const json::exception& e) {
+        throw Error(Untagged(e.what()));
+    }
+}
 
 std::optional<ColorRef> ParseColor(const std::string& text)
 {

@@ -20,6 +20,11 @@ namespace morvaine {
 void BuildCard(const nlohmann::json& description, const std::filesystem::path& baseDir, ObjManager& card,
                std::vector<std::string>* warnings = nullptr);
 
+// The JSON text of a description. Raises Error: "width: the number 1e400 is
+// out of range" for a number no double holds (named by its field), the
+// parser's own message for a syntax error.
+nlohmann::json ParseDescription(const std::string& text);
+
 // "#RRGGBB" (either case) as 0x00BBGGRR; nothing for any other text.
 std::optional<ColorRef> ParseColor(const std::string& text);
 

@@ -300,19 +300,10 @@ int RunBuild(Session& session, const std::vector<std::string>& files, const std:
     }
     if (!text)
         throw Failure{ExitUsage, specFile + ": no such file"};
-    nlohmann::json description;
-    try {
-        description = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " tag.
-        std::string what = e.what();
-        if (const size_t tag = what.find("] "); tag != std::string::npos)
-            what.erase(0, tag + 2);
-        throw Failure{ExitUsage, specFile + ": " + what};
-    }
     ObjManager card;
     std::vector<std::string> warnings;
     try {
+        const nlohmann::json description = ParseDescription(*text);
         BuildCard(description, std::filesystem::path(specFile).parent_path(), card, &warnings);
     } catch (const Error& e) {
         throw Failure{ExitUsage, specFile + ": " + e.what()};

@@ -55,7 +55,6 @@ void TInsImageDlg::Build()
     FileNameEdit = new QLineEdit(QString::fromLatin1(PictureFileMask), this);
     FileNameEdit->setObjectName("FileNameEdit");
     FileNameEdit->setCursorPosition(0);
-    FileNameEdit->setReadOnly(true);
     FileListBox1 = new QListWidget(this);
     FileListBox1->setObjectName("FileListBox1");
     FileListBox1->setMinimumSize(190, 240);
@@ -167,8 +166,19 @@ void TInsImageDlg::Build()
     connect(OKBtn, &QPushButton::clicked, this, &TInsImageDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TInsImageDlg::reject);
 
-    SetDirectory(installDir_ + "Image");
+    // Nothing is listed yet: the caller names the folder to show, and a file
+    // of a list the user never saw must not become the chosen one.
     resize(sizeHint().expandedTo(QSize(700, 440)));
+}
+
+void TInsImageDlg::showEvent(QShowEvent* e)
+{
+    if (directory_.empty())
+        SetDirectory(installDir_ + "Image");
+    // What is chosen comes from the list the user sees now.
+    ChosenPath = FileListBox1->currentItem() ? ChosenCardPath(directory_, LocalPath(FileListBox1->currentItem()->text()))
+                                             : std::string();
+    QDialog::showEvent(e);
 }
 
 bool TInsImageDlg::event(QEvent* e)
@@ -271,8 +281,48 @@ void TInsImageDlg::FileListBox1DblClick()
     OKBtnClick();
 }
 
+bool TInsImageDlg::OpenTypedPath(const std::string& typed)
+{
+    std::string path = typed;
+    if (path == "~" || path.starts_with("~/"))
+        path = home_ + path.substr(1);
+    else if (path[0] != '/')
+        path = ChosenCardPath(directory_, path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        ShowError("Cannot open file \"" + path + "\". " + std::string(strerror(errno)));
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        // A folder opens, as a folder chosen in the list does.
+        SetDirectory(path);
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+    const QString name = Local(path.substr(slash + 1));
+    SetDirectory(folder);
+    const QList<QListWidgetItem*> found = FileListBox1->findItems(name, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        ShowError("\"" + path + "\" is not one of the picture files this dialog lists (" +
+                  std::string(PictureFileMask) + ").");
+        return false;
+    }
+    // Selecting it shows it, or says why it cannot be shown.
+    FileListBox1->setCurrentItem(found.first());
+    return !PreviewBox->Picture().Empty();
+}
+
 void TInsImageDlg::OKBtnClick()
 {
+    // A path typed into the name field (Enter presses OK) is taken when it
+    // names a picture; otherwise the dialog stays open, having opened the
+    // folder it names or said what is wrong with it.
+    const QString typed = FileNameEdit->text().trimmed();
+    const QString listed = FileListBox1->currentItem() ? FileListBox1->currentItem()->text()
+                                                       : QString::fromLatin1(PictureFileMask);
+    if (!typed.isEmpty() && typed != listed && !OpenTypedPath(LocalPath(typed)))
+        return;
     if (ChosenPath.empty() && FileListBox1->count() > 0) {
         if (FileListBox1->currentRow() < 0)
             FileListBox1->setCurrentRow(0);

@@ -28,6 +28,7 @@ public:
     TInsImageDlg(const std::string& installDir, const DriveList& drives, const std::string& home,
                  QWidget* parent = nullptr);
 
+    // The selected file's name, or the mask; a path typed here is taken by OK.
     QLineEdit* FileNameEdit;
     // The folder list: the folders from the drive's root down to the current
     // one, then its subfolders; activating an entry opens it.
@@ -51,6 +52,7 @@ public:
     const std::string& Directory() const { return directory_; }
     // Shows a folder (its nearest existing ancestor when it is gone): drive,
     // folder list and file list follow, then the file list's selection rule.
+    // Shown without one, the dialog lists the program's clip art.
     void SetDirectory(const std::string& folder);
 
     void FormActivate();
@@ -63,6 +65,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     std::string installDir_;
@@ -75,6 +78,9 @@ private:
     void Build();
     void FillDirectoryList();
     void FillFileList();
+    // A path typed into FileNameEdit: true when it names a picture that is now
+    // chosen and shown; a folder is opened instead, anything else reported.
+    bool OpenTypedPath(const std::string& typed);
 };
 
 } // namespace morvaine

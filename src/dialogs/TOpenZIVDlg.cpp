@@ -128,8 +128,19 @@ void TOpenZIVDlg::Build(const DriveList& drives)
     connect(OKBtn, &QPushButton::clicked, this, &TOpenZIVDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOpenZIVDlg::reject);
 
-    SetDirectory(home_.empty() ? "/" : home_);
+    // Nothing is listed yet: the caller names the folder to show, and a card
+    // of a list the user never saw must not become the chosen one.
     resize(sizeHint().expandedTo(QSize(640, 400)));
+}
+
+void TOpenZIVDlg::showEvent(QShowEvent* e)
+{
+    if (directory_.empty())
+        SetDirectory(home_.empty() ? "/" : home_);
+    // What is chosen comes from the list the user sees now.
+    ChosenPath = FileListBox1->currentItem() ? ChosenCardPath(directory_, LocalPath(FileListBox1->currentItem()->text()))
+                                             : std::string();
+    QDialog::showEvent(e);
 }
 
 void TOpenZIVDlg::SetDirectory(const std::string& folder)

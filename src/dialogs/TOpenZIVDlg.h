@@ -43,12 +43,16 @@ public:
     const std::string& Directory() const { return directory_; }
     // Shows a folder (its nearest existing ancestor when it is gone): drive,
     // folder list and file list follow, then the file list's selection rule.
+    // Shown without one, the dialog lists the home folder.
     void SetDirectory(const std::string& folder);
 
     void FileListBox1Change();
     void FileListBox1DblClick();
     void OKBtnClick();
     void reject() override { done(2); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
 
 private:
     std::string directory_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 namespace morvaine::print {
@@ -59,8 +60,30 @@ double ReadNumber(std::string_view text)
 std::string WriteNumber(double value)
 {
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    return std::string(buf, r.ptr);
+    if (!(std::abs(value) < 1e15)) {
+        const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
+        return std::string(buf, r.ptr);
+    }
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+    std::string text(buf, r.ptr);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.')
+        text.pop_back();
+    // -0.001 rounds to "-0".
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
+int ClampCopies(int typed)
+{
+    return std::clamp(typed, MinCopies, MaxCopies);
+}
+
+int PagePasses(int copyCount, bool printerMakesCopies)
+{
+    return printerMakesCopies ? 1 : std::max(1, ClampCopies(copyCount));
 }
 
 namespace {

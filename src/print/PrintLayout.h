@@ -58,8 +58,20 @@ struct CopyGrid {
 // Leading blanks skipped, the longest numeric prefix taken (sign, point,
 // exponent); 0 without one. Never fails.
 double ReadNumber(std::string_view text);
-// Shortest general form with up to 15 significant digits.
+// A length as the fields show it: at most two decimals, trailing zeros and a
+// lone point dropped ("0.9", "1.13", "9"), so that reading the field back
+// gives the length that is shown. Lengths no page has (1e15 and more) keep
+// the general form of 15 digits.
 std::string WriteNumber(double value);
+
+// The copy count the printer is given for a number typed into the copies
+// field: held to the up-down control's range.
+inline constexpr int MinCopies = 0, MaxCopies = 100;
+int ClampCopies(int typed);
+// How often the page itself goes to the printer for one press of Print: once
+// when the printer makes the copies itself, else once per copy. A count of 0
+// prints once, as a printer given no copy count does.
+int PagePasses(int copyCount, bool printerMakesCopies);
 
 // The printed size of the card in centimetres: each clamped to 1..9999 in the
 // unit, then turned into centimetres.

@@ -9,17 +9,12 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -60,39 +55,7 @@ std::string Text(const QLineEdit* e)
     return e->text().toStdString();
 }
 
-void SetNumber(QLineEdit* e, double v)
-{
-    e->setText(QString::fromStdString(print::WriteNumber(v)));
-}
-
 } // namespace
-
-QString PdfPrinterName()
-{
-    return QStringLiteral("Print to PDF");
-}
-
-QStringList AvailablePrinters()
-{
-    QStringList list = QPrinterInfo::availablePrinterNames();
-    list << PdfPrinterName();
-    return list;
-}
-
-print::PrinterFacts ReadPrinterFacts(const QPrinter& printer)
-{
-    print::PrinterFacts f;
-    const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
-    const QRect page = printer.pageRect(QPrinter::DevicePixel).toRect();
-    f.PX = paper.width();
-    f.PY = paper.height();
-    f.DX = f.DY = printer.resolution();
-    f.PGW = page.width();
-    f.PGH = page.height();
-    f.OFX = page.left() - paper.left();
-    f.OFY = page.top() - paper.top();
-    return f;
-}
 
 TPreviewPrintDlg::TPreviewPrintDlg(QWidget* parent) : QDialog(parent)
 {
@@ -318,6 +281,7 @@ void TPreviewPrintDlg::Build()
     connect(WidthEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::WidthEditChange);
     connect(HeightEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::HeightEditChange);
     connect(CopiesEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::CopiesEditChange);
+    connect(CopiesEdit, &QLineEdit::editingFinished, this, &TPreviewPrintDlg::CopiesEditFinished);
     connect(DupelicateBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::DupelicateBoxClick);
     connect(ClippingBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::StartTimer);
     connect(KeepLimitBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::StartTimer);
@@ -458,6 +422,21 @@ void TPreviewPrintDlg::PaintClientPaint()
     canvas.pen = Pen{};
 }
 
+void TPreviewPrintDlg::SetNumber(QLineEdit* edit, double value)
+{
+    const QString text = QString::fromStdString(print::WriteNumber(value));
+    written_[edit] = {text, value};
+    edit->setText(text);
+}
+
+double TPreviewPrintDlg::ExactValue(const QLineEdit* edit) const
+{
+    const auto it = written_.find(edit);
+    if (it != written_.end() && it->second.first == edit->text())
+        return it->second.second;
+    return print::ReadNumber(Text(edit));
+}
+
 void TPreviewPrintDlg::FormShow()
 {
     if (!Document)
@@ -470,7 +449,9 @@ void TPreviewPrintDlg::FormShow()
 
 void TPreviewPrintDlg::UnitComboChange()
 {
-    const double w = print::ReadNumber(Text(WidthEdit));
+    // From the width as it was computed, so that switching units back and
+    // forth does not wear the shown number down by its rounding.
+    const double w = ExactValue(WidthEdit);
     SetNumber(WidthEdit, UnitCombo->currentIndex() == 1 ? w / 2.54 : w * 2.54);
 }
 
@@ -496,96 +477,6 @@ void TPreviewPrintDlg::HeightEditChange()
         SetNumber(WidthEdit, double(Document->CardWidth()) * h / Document->CardHeight());
     EditGuard = false;
     StartTimer();
-}
-
-void TPreviewPrintDlg::CopiesEditChange()
-{
-    int n = 0;
-    try {
-        n = StrToInt(CopiesEdit->text().toStdString());
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-        return;
-    }
-    copiesPosition_ = std::clamp(n, 0, 100);
-    Printer->setCopyCount(n);
-}
-
-void TPreviewPrintDlg::StepCopies(int delta)
-{
-    copiesPosition_ = std::clamp(copiesPosition_ + delta, 0, 100);
-    CopiesEdit->setText(QString::number(copiesPosition_));
-}
-
-void TPreviewPrintDlg::SetupBtnClick()
-{
-    QPrintDialog dialog(Printer.get(), this);
-    dialog.setObjectName("PrinterSetupDialog1");
-    dialog.exec();
-    CopiesEdit->setText(QString::number(Printer->copyCount()));
-    StartTimer();
-}
-
-bool TPreviewPrintDlg::PrintBtnClick()
-{
-    if (!Document)
-        return false;
-    // The sheet as the printer holds it now (a preset may have turned it
-    // since the last refresh).
-    ComputeLayout();
-    if (!Printer->isValid() || PrintableWidth <= 0 || PrintableHeight <= 0) {
-        ShowError("The printer cannot be used.");
-        return false;
-    }
-    if (Printer->outputFormat() == QPrinter::PdfFormat && Printer->outputFileName().isEmpty()) {
-        const QString base = Document->FileName.empty()
-                                 ? QStringLiteral("Noname")
-                                 : QFileInfo(QFile::decodeName(Document->FileName.c_str())).completeBaseName();
-        const QString name = QFileDialog::getSaveFileName(this, PdfPrinterName(), QDir::home().filePath(base + ".pdf"),
-                                                          QStringLiteral("PDF file(*.pdf)"));
-        if (name.isEmpty())
-            return false;
-        Printer->setOutputFileName(name);
-    }
-    BusyCursor busy;
-    const print::PrinterFacts p = ReadPrinterFacts(*Printer);
-    Printer->setDocName(QFile::decodeName(Document->FileName.c_str()));
-    const print::LayoutFields f = Fields();
-    double w = 0, h = 0;
-    print::CardPrintSize(f, w, h);
-    const Point extent{int(p.PGW * w / PrintableWidth), int(p.PGH * h / PrintableHeight)};
-    const Point origin =
-        print::PlaceCopies(f, PaperWidth, PaperHeight, extent, 0, 0, p.PX, p.PY, p.OFX, p.OFY, p.PGW, p.PGH, Copies);
-    const int gx = print::GapPixels(f.GapX, p.PX, PaperWidth);
-    const int gy = print::GapPixels(f.GapY, p.PY, PaperHeight);
-    const std::vector<Point> origins = print::CopyOrigins(f, Copies, origin, extent, gx, gy);
-    try {
-        const print::CopyPainter painter(*Document, extent, PreviewView.CardOrigin, PreviewView.CardExtent);
-        QPainter page;
-        if (!page.begin(Printer.get())) {
-            ShowError("The print job could not be started.");
-            return false;
-        }
-        // Lossless: a PDF printer would otherwise store the page as JPEG.
-        page.setRenderHint(QPainter::LosslessImageRendering);
-        // Bands of about 16 MB keep a page at printer resolution out of memory.
-        const int bandRows = std::max(1, (4 << 20) / std::max(1, p.PGW));
-        print::RenderPage(painter, p.PGW, p.PGH, origins, f.Clipping, bandRows,
-                          [&](int top, int rows, const uint32_t* pixels, int width) {
-                              const QImage band(reinterpret_cast<const uchar*>(pixels), width, rows, width * 4,
-                                                QImage::Format_RGB32);
-                              page.drawImage(QPoint(0, top), band);
-                          },
-                          1);
-        if (!page.end()) {
-            ShowError("The page could not be printed.");
-            return false;
-        }
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-        return false;
-    }
-    return true;
 }
 
 void TPreviewPrintDlg::CloseBtnClick()

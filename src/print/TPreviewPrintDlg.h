@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <map>
 #include <memory>
 
 class QButtonGroup;
@@ -97,6 +98,8 @@ public:
     void WidthEditChange();
     void HeightEditChange();
     void CopiesEditChange();
+    // Editing done: a count out of range shows as the count the printer got.
+    void CopiesEditFinished();
     void SetupBtnClick();
     // Prints one sheet; false when nothing was printed.
     bool PrintBtnClick();
@@ -121,8 +124,18 @@ private:
     std::unique_ptr<print::CopyPainter> previewPainter_;
     std::unique_ptr<QImage> sheet_;
 
+    // What SetNumber last wrote into each field, with the value it came from.
+    std::map<const QLineEdit*, std::pair<QString, double>> written_;
+
     void Build();
     void FormCreate();
+    // Writes a length as the field shows it (two decimals at most).
+    void SetNumber(QLineEdit* edit, double value);
+    // The value behind a field: the unrounded one SetNumber wrote while the
+    // text is still what it wrote, else the text read as a number.
+    double ExactValue(const QLineEdit* edit) const;
+    // The PDF file for this print, asked every time; empty when cancelled.
+    QString AskPdfFile();
     void EnableForMode();
     void StepCopies(int delta);
 };

@@ -1,3 +1,4 @@
+#include "app/WindowTestSupport.h"
 #include "document/ObjManager.h"
 #include "platform/ErrorDisplay.h"
 #include "print/PrintLayout.h"
@@ -7,10 +8,13 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -77,6 +81,40 @@ bool IsWhite(QRgb c)
     return qRed(c) > 230 && qGreen(c) > 230 && qBlue(c) > 230;
 }
 
+// An answer for the PDF file dialog: notes the name it proposes, then saves
+// under `name`.
+std::function<void(QWidget*)> SaveAs(const QString& name, QStringList* proposed = nullptr)
+{
+    return [name, proposed](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(files, w->metaObject()->className());
+        if (proposed)
+            *proposed << files->selectedFiles().value(0);
+        files->selectFile(name);
+        // QDialog's accept runs the file dialog's own, whose overwrite question
+        // is answered by the next answer: run it after this one returns.
+        QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
+    };
+}
+
+QByteArray Bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The page count pdfinfo reports; -1 when it cannot tell.
+int PdfPages(const QString& pdfinfo, const QString& pdf)
+{
+    QProcess p;
+    p.start(pdfinfo, {pdf});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression("^Pages:\\s+(\\d+)$", QRegularExpression::MultilineOption).match(p.readAllStandardOutput());
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
 // Black within one pixel of (x, y).
 bool BlackNear(const QImage& img, int x, int y)
 {
@@ -119,7 +157,7 @@ private slots:
         d.LeftEdit->setText("2");
         d.UnitCombo->setCurrentIndex(1);
         QCOMPARE(d.WidthEdit->text(), QString("1"));
-        QCOMPARE(d.HeightEdit->text(), QString("0.611111111111111"));
+        QCOMPARE(d.HeightEdit->text(), QString("0.61"));
         QCOMPARE(d.LeftEdit->text(), QString("2"));
         QVERIFY(d.Fields().Inch);
         d.UnitCombo->setCurrentIndex(0);
@@ -244,7 +282,10 @@ private slots:
         d.PrintModeButtons->button(5)->click(); // Business Card(Landscape)
         d.PrintModeButtons->button(0)->click();
         d.ClippingBox->setChecked(true);
+        test::ModalAnswerer answerer;
+        answerer.Answers.push_back(SaveAs(pdf));
         QVERIFY(d.PrintBtnClick());
+        QCOMPARE(answerer.Unexpected, QStringList());
         QCOMPARE(d.Printer->docName(), QString("/cards/red.ziv"));
 
         QProcess p;
@@ -288,6 +329,151 @@ private slots:
             QVERIFY2(IsWhite(page.pixel(x - 3, y + extent.y / 2)), qPrintable(at + " outside"));
         }
         QVERIFY(IsWhite(page.pixel(copies[9].x + f.OFX + extent.x / 2, copies[9].y + f.OFY + extent.y + 3)));
+    }
+
+    void lengthsShowAtMostTwoDecimals()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        const QRegularExpression shown("^\\d+(\\.\\d{1,2})?$");
+        // The presets' lengths, in the cells of a 900 x 550 card.
+        for (int entry = 1; entry < print::PresetCount; ++entry) {
+            d.PrintModeButtons->button(entry)->click();
+            const print::PresetFields exact = print::ApplyPreset(print::PresetAt(entry), 900, 550);
+            const std::pair<QLineEdit*, double> fields[] = {{d.WidthEdit, exact.Width},  {d.HeightEdit, exact.Height},
+                                                            {d.LeftEdit, exact.Left},    {d.TopEdit, exact.Top},
+                                                            {d.DupeXSpcEdit, exact.GapX}, {d.DupeYSpcEdit, exact.GapY}};
+            for (const auto& [edit, value] : fields) {
+                const QString where = QString("entry %1, %2: \"%3\"").arg(entry).arg(edit->objectName(), edit->text());
+                QVERIFY2(shown.match(edit->text()).hasMatch(), qPrintable(where));
+                QVERIFY2(qAbs(print::ReadNumber(edit->text().toStdString()) - value) <= 0.005 + 1e-9, qPrintable(where));
+            }
+        }
+        // Switching units and back comes home to the same numbers.
+        d.PrintModeButtons->button(0)->click();
+        d.WidthEdit->setText("9");
+        d.UnitCombo->setCurrentIndex(1);
+        QCOMPARE(d.WidthEdit->text(), QString("3.54"));
+        QCOMPARE(d.HeightEdit->text(), QString("2.16"));
+        d.UnitCombo->setCurrentIndex(0);
+        QCOMPARE(d.WidthEdit->text(), QString("9"));
+        QCOMPARE(d.HeightEdit->text(), QString("5.5"));
+        // What is printed is what is shown.
+        d.UnitCombo->setCurrentIndex(1);
+        double w = 0, h = 0;
+        print::CardPrintSize(d.Fields(), w, h);
+        QCOMPARE(w, 3.54 * 2.54);
+        QCOMPARE(h, 2.16 * 2.54);
+    }
+
+    void copiesAreHeldToTheUpDownRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("in range") << "7" << 7 << "7";
+        QTest::newRow("the top") << "100" << 100 << "100";
+        QTest::newRow("one over") << "101" << 100 << "100";
+        QTest::newRow("the largest int") << "2147483647" << 100 << "100";
+        QTest::newRow("negative") << "-5" << 0 << "0";
+        QTest::newRow("zero") << "0" << 0 << "0";
+    }
+
+    void copiesAreHeldToTheUpDownRange()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, count);
+        QFETCH(QString, shown);
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        d.CopiesEdit->setText(typed);
+        QCOMPARE(d.Printer->copyCount(), count);
+        emit d.CopiesEdit->editingFinished();
+        QCOMPARE(d.CopiesEdit->text(), shown);
+        QCOMPARE(d.Printer->copyCount(), count);
+    }
+
+    void eachPdfPrintAsksForItsFile()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.filePath("first.pdf"), second = dir.filePath("second.pdf");
+        Opened o(first);
+        TPreviewPrintDlg& d = *o.dialog;
+        test::ModalAnswerer answerer;
+        QStringList proposed;
+        answerer.Answers.push_back(SaveAs(first, &proposed));
+        QVERIFY(d.PrintBtnClick());
+        const QByteArray printed = Bytes(first);
+        QVERIFY(!printed.isEmpty());
+
+        // Another preset, Print again: the last file is proposed, and the
+        // dialog's own question keeps it when the answer is No.
+        d.PrintModeButtons->button(8)->click();
+        QString question;
+        answerer.Answers.push_back(SaveAs(first, &proposed));
+        answerer.Answers.push_back([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            QVERIFY2(box, w->metaObject()->className());
+            question = box->text();
+            box->button(QMessageBox::No)->click();
+        });
+        answerer.Answers.push_back([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+        QVERIFY(!d.PrintBtnClick());
+        QVERIFY2(question.contains("already exists"), qPrintable(question));
+        QCOMPARE(Bytes(first), printed);
+
+        // A new name takes the new sheet; the first file stays as it was.
+        answerer.Answers.push_back(SaveAs(second, &proposed));
+        QVERIFY(d.PrintBtnClick());
+        QCOMPARE(Bytes(first), printed);
+        QVERIFY(!Bytes(second).isEmpty() && Bytes(second) != printed);
+        QCOMPARE(proposed, QStringList({first, first, first}));
+        QCOMPARE(answerer.Unexpected, QStringList());
+        QVERIFY(answerer.Answers.empty());
+    }
+
+    void pdfRepeatsThePageForEachCopy_data()
+    {
+        QTest::addColumn<QString>("copies");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("three") << "3" << 3;
+        QTest::newRow("one") << "1" << 1;
+        QTest::newRow("none prints one") << "0" << 1;
+    }
+
+    void pdfRepeatsThePageForEachCopy()
+    {
+        QFETCH(QString, copies);
+        QFETCH(int, pages);
+        const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+        const QString pdftocairo = QStandardPaths::findExecutable("pdftocairo");
+        if (pdfinfo.isEmpty() || pdftocairo.isEmpty())
+            QSKIP("pdfinfo and pdftocairo (poppler-utils) are not installed");
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("copies.pdf");
+        Opened o(pdf);
+        TPreviewPrintDlg& d = *o.dialog;
+        d.CopiesEdit->setText(copies);
+        test::ModalAnswerer answerer;
+        answerer.Answers.push_back(SaveAs(pdf));
+        QVERIFY(d.PrintBtnClick());
+        QCOMPARE(PdfPages(pdfinfo, pdf), pages);
+
+        // Every page is the same sheet with the card on it.
+        QProcess p;
+        p.start(pdftocairo, {"-r", "20", "-png", pdf, dir.filePath("page")});
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        const QStringList files = QDir(dir.path()).entryList({"page*.png"}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), pages);
+        const QImage sheet(dir.filePath(files.first()));
+        int red = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                red += IsRed(sheet.pixel(x, y));
+        QVERIFY(red > 50);
+        for (const QString& f : files)
+            QCOMPARE(QImage(dir.filePath(f)), sheet);
     }
 };
 

@@ -140,6 +140,22 @@ void CheckNew(const fs::path& file)
     EXPECT_EQ(card.CardWidth(), size->first);
     EXPECT_EQ(card.CardHeight(), size->second);
     EXPECT_EQ(card.Count, 1);
+    // The name says the card's real orientation, just before its size; only
+    // a square card has none.
+    static const std::regex orientation(R"((?:^| )(Portrait|Landscape) [0-9.]+ x [0-9.]+ cm$)");
+    std::smatch m;
+    const std::string stem = file.stem().string();
+    const bool named = std::regex_search(stem, m, orientation);
+    if (card.CardWidth() == card.CardHeight()) {
+        EXPECT_FALSE(named) << "a square card named " << m[1].str();
+        EXPECT_EQ(stem.find("Portrait"), std::string::npos);
+        EXPECT_EQ(stem.find("Landscape"), std::string::npos);
+    } else {
+        ASSERT_TRUE(named) << "no orientation just before the size";
+        EXPECT_EQ(m[1].str(), card.CardWidth() > card.CardHeight() ? "Landscape" : "Portrait");
+        // Nor a second, contrary word elsewhere in the name.
+        EXPECT_EQ(stem.find(m[1] == "Portrait" ? "Landscape" : "Portrait"), std::string::npos);
+    }
 }
 
 // Backgrounds are read by the background dialog's BMP loader, which sizes

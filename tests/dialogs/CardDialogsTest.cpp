@@ -424,7 +424,11 @@ private slots:
         QCOMPARE(dialog.DriveComboBox1->count(), 3);
         QCOMPARE(dialog.DriveComboBox1->itemData(0).toString(), QStringLiteral("/"));
 
-        // Opened in the home folder: its first card is chosen at once.
+        // Nothing is listed before it shows; shown without a folder, it lists
+        // the home folder and its first card is chosen at once.
+        QVERIFY(dialog.Directory().empty());
+        QCOMPARE(dialog.FileListBox1->count(), 0);
+        dialog.show();
         QCOMPARE(QString::fromStdString(dialog.Directory()), QString::fromStdString(Path("New")));
         QCOMPARE(QString::fromStdString(dialog.ChosenPath), QString::fromStdString(Path("New/empty.ziv")));
 
@@ -453,6 +457,36 @@ private slots:
         dialog.OKBtnClick();
         QCOMPARE(dialog.result(), 1);
         QCOMPARE(QString::fromStdString(dialog.ChosenPath), QString::fromStdString(Path("Template/b-landscape.ziv")));
+    }
+
+    void openDialogChoosesOnlyFromTheListShown_data()
+    {
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QStringList>("folders"); // set by the caller before showing, in order
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("chosen");
+        const QString t = QString::fromStdString(Path("Template")), w = QString::fromStdString(Path("Template/Wedding"));
+        QTest::newRow("remembered folder without cards") << t << QStringList{w} << w << QString();
+        QTest::newRow("remembered folder with cards") << w << QStringList{t} << t << t + "/a-small.ziv";
+        QTest::newRow("no folder set") << t << QStringList{} << t << t + "/a-small.ziv";
+        QTest::newRow("a folder set, then an empty one") << w << QStringList{t, w} << w << QString();
+    }
+
+    void openDialogChoosesOnlyFromTheListShown()
+    {
+        QFETCH(QString, home);
+        QFETCH(QStringList, folders);
+        QFETCH(QString, shown);
+        QFETCH(QString, chosen);
+        FakeDrives drives;
+        TOpenZIVDlg dialog(drives, Local(home));
+        for (const QString& f : folders)
+            dialog.SetDirectory(Local(f));
+        // OK right after the dialog opens.
+        QTimer::singleShot(0, dialog.OKBtn, &QPushButton::click);
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(QString::fromStdString(dialog.Directory()), shown);
+        QCOMPARE(QString::fromStdString(dialog.ChosenPath), chosen);
     }
 
     void openDialogEmptyFolderAndNonCard()

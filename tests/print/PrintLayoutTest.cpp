@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <string>
 
 using namespace morvaine;
 using namespace morvaine::print;
@@ -38,14 +40,41 @@ TEST(ReadNumber, TakesTheLongestNumericPrefixAndNeverFails)
         EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(WriteNumber, ShortestGeneralFormUpToFifteenDigits)
+TEST(WriteNumber, AtMostTwoDecimalsThatReadBackAsShown)
 {
-    EXPECT_EQ(WriteNumber(900 * 0.01), "9");
-    EXPECT_EQ(WriteNumber(5.5), "5.5");
-    EXPECT_EQ(WriteNumber(2.54 / 2.54), "1");
-    EXPECT_EQ(WriteNumber(1.0 / 3), "0.333333333333333");
-    EXPECT_EQ(WriteNumber(550.0 * 18 / 900), "11");
-    EXPECT_EQ(WriteNumber(-0.25), "-0.25");
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {900 * 0.01, "9"},        {5.5, "5.5"},           {2.54 / 2.54, "1"},     {1.0 / 3, "0.33"},
+        {550.0 * 18 / 900, "11"}, {-0.25, "-0.25"},       {0.8999999999999, "0.9"}, {1.13333333333333, "1.13"},
+        {2.0 / 3, "0.67"},        {0.004, "0"},           {-0.004, "0"},          {100, "100"},
+        {9999.996, "10000"},      {0.611111111111111, "0.61"}, {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = WriteNumber(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+        // The field holds what it shows: reading it back gives the shown length.
+        EXPECT_DOUBLE_EQ(ReadNumber(text), std::stod(c.text)) << c.value;
+    }
+}
+
+TEST(Copies, HeldToTheUpDownRangeAndRepeatedWhereThePrinterCannot)
+{
+    const struct {
+        int typed;
+        int count;         // what the printer is given
+        int passesByUs;    // pages drawn when the printer makes no copies
+    } cases[] = {
+        {1, 1, 1}, {3, 3, 3}, {100, 100, 100}, {101, 100, 100}, {2147483647, 100, 100},
+        {0, 0, 1}, {-5, 0, 1}, {INT_MIN, 0, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClampCopies(c.typed), c.count) << c.typed;
+        EXPECT_EQ(PagePasses(ClampCopies(c.typed), false), c.passesByUs) << c.typed;
+        // A printer that makes its copies gets the page once.
+        EXPECT_EQ(PagePasses(ClampCopies(c.typed), true), 1) << c.typed;
+    }
 }
 
 TEST(CardPrintSize, ClampsInTheUnitThenConvertsInches)

@@ -122,7 +122,7 @@ class CardTool : public ::testing::Test {
     std::string Build(const std::string& description, ObjManager& card) const
     {
         try {
-            BuildCard(json::parse(description), dir, card);
+            BuildCard(ParseDescription(description), dir, card);
         } catch (const Error& e) {
             return e.what();
         }
@@ -245,6 +245,11 @@ TEST_F(CardTool, ExitStatusAndMessages)
     ASSERT_TRUE(card.SaveToFile(Path("c.ziv")));
     WriteText(Path("plain.txt"), "just some text, long enough to fill a card file header and then some more");
     WriteText(Path("syntax.json"), R"({"width": 10,)");
+    WriteText(Path("huge.json"), R"({"width":1e400,"height":10,"background":{"color":"#000000"}})");
+    const std::string bg = R"("width":10,"height":10,"background":{"color":"#000000"})";
+    WriteText(Path("long.json"), "{" + bg + R"(,"objects":[{"image":")" + std::string(300, 'a') + R"(.png"}]})");
+    WriteText(Path("nul.json"), "{" + bg + R"(,"objects":[{"image":"dot.bmp\u0000.bmp"}]})");
+    Solid(2, 2, Rgb(10, 20, 30), 3937).SaveToFile(Path("dot.bmp"));
     WriteText(
         Path("field.json"),
         R"({"width":10,"height":10,"background":{"color":"#000000"},"objects":[{"text":["a"],"font":{"size":0}}]})");
@@ -282,6 +287,13 @@ TEST_F(CardTool, ExitStatusAndMessages)
          2,
          "field.json: objects[0].font.size: expected a positive integer"},
         {{"build", Path("none.json"), Path("o.ziv")}, 2, "none.json"},
+        {{"build", Path("huge.json"), Path("o.ziv")}, 2, "huge.json: width: the number 1e400 is out of range"},
+        {{"build", Path("long.json"), Path("o.ziv")},
+         2,
+         "long.json: objects[0].image: the file name is too long for this system"},
+        {{"build", Path("nul.json"), Path("o.ziv")},
+         2,
+         "nul.json: objects[0].image: a file name may not contain a NUL character"},
         {{"build", Path("field.json")}, 2, "build: expected 2 file names, got 1"},
     };
     for (const auto& t : cases) {
@@ -359,7 +371,28 @@ TEST_F(CardTool, DescriptionErrorsNameTheField)
         {"{" + bg + R"(,"objects":[{"text":["a"],"center_y":1.5}]})", "objects[0].center_y: expected an integer"},
         {"{" + bg + R"(,"objects":[{"image":"missing.png"}]})", "objects[0].image: "},
         {"{" + bg + R"(,"objects":[{"image":"."}]})", "objects[0].image: expected the name of a picture file"},
+        // Numbers no double holds, named by their field wherever they stand.
+        {R"({"width":1e400,"height":10,"background":{"color":"#123456"}})",
+         "width: the number 1e400 is out of range"},
+        {"{" + bg + R"(,"objects":[{"text":["a"]},{"text":["b"],"font":{"size":-1e999}}]})",
+         "objects[1].font.size: the number -1e999 is out of range"},
+        {"{" + bg + R"(,"objects":[{"text":["a"]},{"text":["b",[1,2e308]]}]})",
+         "objects[1].text[1][1]: the number 2e308 is out of range"},
+        {"1e400", "(top level): the number 1e400 is out of range"},
+        // A name the system would cut at its NUL or refuse as too long.
+        {"{" + bg + R"(,"objects":[{"image":"dot.bmp\u0000.bmp"}]})",
+         "objects[0].image: a file name may not contain a NUL character"},
+        {"{" + bg + R"(,"objects":[{"image":"dot.bmp","mask":"dot.bmp\u0000x.png"}]})",
+         "objects[0].mask: a file name may not contain a NUL character"},
+        {R"({"background":{"picture":"dot.bmp\u0000.bmp"}})",
+         "background.picture: a file name may not contain a NUL character"},
+        {"{" + bg + R"(,"objects":[{"image":")" + std::string(300, 'a') + R"(.png"}]})",
+         "objects[0].image: the file name is too long for this system"},
+        {"{" + bg + R"(,"objects":[{"text":["a"],"font":{"name":"Arial\u0000 Black"}}]})",
+         "objects[0].font.name: a font name may not contain a NUL character"},
     };
+    // The picture before the NUL, which such a name used to load.
+    Solid(2, 2, Rgb(10, 20, 30), 3937).SaveToFile(Path("dot.bmp"));
     for (const auto& t : cases) {
         ObjManager card;
         const std::string message = Build(t.description, card);

@@ -1,3 +1,4 @@
+// The insert-picture dialog: its plain rules and the dialog itself.
 #include "codecs/Codecs.h"
 #include "dialogs/InsImageRules.h"
 #include "dialogs/TInsImageDlg.h"
@@ -5,9 +6,7 @@
 #include "platform/Drives.h"
 #include "platform/ErrorDisplay.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,8 +14,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +70,7 @@ void Soon(std::function<void()> f)
 
 } // namespace
 
-class TextPictureDialogsTest : public QObject {
+class InsImageDlgTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir scratch_;
@@ -187,7 +184,8 @@ private slots:
         QCOMPARE(dialog.CDBtn[0]->toolTip(), QStringLiteral("Insert Image File(CD)"));
         QCOMPARE(dialog.CDBtn[13]->text(), QStringLiteral("D"));
         QVERIFY(dialog.NetDiskBtn->isHidden());
-        // Opened on the program's clip art, which holds only folders.
+        // Shown without a folder: the program's clip art, which holds only folders.
+        dialog.show();
         QCOMPARE(Q(dialog.Directory()), Q(Path("Image")));
         QCOMPARE(dialog.FileListBox1->count(), 0);
         QCOMPARE(dialog.FileNameEdit->text(), QString::fromLatin1(PictureFileMask));
@@ -259,11 +257,95 @@ private slots:
         Soon([&] { second.CancelBtn->click(); });
         QCOMPARE(second.exec(), 2);
 
-        // An empty folder: OK leaves the path empty.
+        // A folder without pictures: OK leaves the path empty.
         TInsImageDlg empty(install_, drives, install_);
+        empty.SetDirectory(Path("Image"));
         empty.OKBtnClick();
         QCOMPARE(empty.result(), 1);
         QVERIFY(empty.ChosenPath.empty());
+    }
+
+    void insertDialogChoosesOnlyFromTheListShown_data()
+    {
+        QTest::addColumn<QStringList>("folders"); // set by the caller before showing, in order
+        QTest::addColumn<QString>("chosen");
+        const QString clip = Q(Path("clip/Image")), pictures = Q(Path("Image")), flowers = Q(Path("Image/Flowers"));
+        QTest::newRow("remembered folder without pictures") << QStringList{pictures} << QString();
+        QTest::newRow("remembered folder with pictures") << QStringList{flowers} << flowers + "/rose.png";
+        QTest::newRow("no folder set: the clip art") << QStringList{} << clip + "/star.png";
+        QTest::newRow("a folder set, then an empty one") << QStringList{flowers, pictures} << QString();
+    }
+
+    void insertDialogChoosesOnlyFromTheListShown()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(QString, chosen);
+        // A program whose clip-art folder holds a picture of its own.
+        std::filesystem::create_directories(Path("clip/Image"));
+        codecs::EncodePngFile(TwoColours(6, 6), Dib(), Path("clip/Image/star.png"));
+        FakeDrives drives;
+        TInsImageDlg dialog(Path("clip/"), drives, install_);
+        for (const QString& f : folders)
+            dialog.SetDirectory(Local(f));
+        Soon([&] { dialog.OKBtn->click(); });
+        QCOMPARE(dialog.exec(), 1);
+        QCOMPARE(Q(dialog.ChosenPath), chosen);
+    }
+
+    void insertDialogTakesATypedPath_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("result");   // 2: still open after Enter, then cancelled
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("folder"); // shown afterwards
+        QTest::addColumn<QString>("error");  // the start of the one message shown, or none
+        const QString animals = Q(Path("Image/Animals")), flowers = Q(Path("Image/Flowers"));
+        QTest::newRow("a picture elsewhere") << animals + "/Dog.JPG" << 1 << animals + "/Dog.JPG" << animals << "";
+        QTest::newRow("a name in this folder") << "rose.png" << 1 << flowers + "/rose.png" << flowers << "";
+        QTest::newRow("a relative path") << "../Animals/cat.png" << 1 << animals + "/cat.png" << animals << "";
+        QTest::newRow("a folder opens") << "../Animals" << 2 << QString() << animals << "";
+        QTest::newRow("a file that is not there")
+            << "lily.png" << 2 << QString() << flowers << "Cannot open file \"" + flowers + "/lily.png\"";
+        QTest::newRow("not a picture") << animals + "/notes.txt" << 2 << QString() << animals
+                                       << "\"" + animals + "/notes.txt\" is not one of the picture files";
+        QTest::newRow("a picture that does not decode")
+            << animals + "/zz-broken.gif" << 2 << QString() << animals << "GIF";
+    }
+
+    void insertDialogTakesATypedPath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, result);
+        QFETCH(QString, chosen);
+        QFETCH(QString, folder);
+        QFETCH(QString, error);
+        FakeDrives drives;
+        TInsImageDlg dialog(install_, drives, install_);
+        dialog.SetDirectory(Path("Image/Flowers"));
+        errors_.clear();
+        bool openAfterEnter = false;
+        Soon([&] {
+            dialog.FileNameEdit->clear();
+            QTest::keyClicks(dialog.FileNameEdit, typed);
+            QTest::keyClick(dialog.FileNameEdit, Qt::Key_Return);
+            openAfterEnter = dialog.isVisible();
+            if (openAfterEnter)
+                dialog.CancelBtn->click();
+        });
+        QCOMPARE(dialog.exec(), result);
+        // Never closed without taking what was typed.
+        QCOMPARE(openAfterEnter, result == 2);
+        QCOMPARE(Q(dialog.Directory()), folder);
+        if (result == 1) {
+            QCOMPARE(Q(dialog.ChosenPath), chosen);
+            QVERIFY(!dialog.PreviewBox->Picture().Empty());
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(errors_.size(), size_t(0));
+        } else {
+            QCOMPARE(errors_.size(), size_t(1));
+            QVERIFY2(Q(errors_[0]).startsWith(error), errors_[0].c_str());
+        }
     }
 
     void insertDialogFileGoneAfterListing()
@@ -286,41 +368,6 @@ private slots:
         QCOMPARE(Q(dialog.ChosenPath), Q(Path("Image/Vanishing/b.png")));
         QVERIFY(dialog.PreviewBox->Picture().Empty());
         QCOMPARE(dialog.FileSizeLabel->text(), sizeText);
-    }
-
-    // A named pipe or a link to a device among the pictures: the message says
-    // what it is (it used to say "Is a directory"), and nothing is read from it.
-    void insertDialogSpecialFilesSayWhatTheyAre()
-    {
-        namespace fs = std::filesystem;
-        const std::string folder = Path("Image/Special");
-        fs::create_directories(folder);
-        QCOMPARE(::mkfifo((folder + "/a-pipe.png").c_str(), 0600), 0);
-        fs::create_symlink("/dev/zero", folder + "/b-zero.gif");
-        codecs::EncodePngFile(TwoColours(6, 4), Dib(), folder + "/c-real.png");
-        fs::create_directories(folder + "/d-folder.png");
-        FakeDrives drives;
-        TInsImageDlg dialog(install_, drives, install_);
-        errors_.clear();
-        dialog.SetDirectory(folder);
-        QCOMPARE(dialog.FileListBox1->count(), 3); // folders are not listed
-        dialog.FileListBox1->setCurrentRow(1);
-        QCOMPARE(errors_, (std::vector<std::string>{
-                              "Cannot open file \"" + folder + "/a-pipe.png\". It is a named pipe, not a regular file.",
-                              "Cannot open file \"" + folder + "/b-zero.gif\". It is a device, not a regular file.",
-                          }));
-        QVERIFY(dialog.PreviewBox->Picture().Empty());
-        dialog.FileListBox1->setCurrentRow(2);
-        QCOMPARE(errors_.size(), size_t(2));
-        QCOMPARE(dialog.PreviewBox->Picture().Width(), 6);
-
-        uint64_t size = 0;
-        QCOMPARE(Q(PictureFileProblem(folder + "/d-folder.png", size)),
-                 Q("Cannot open file \"" + folder + "/d-folder.png\". Is a directory"));
-        QCOMPARE(Q(PictureFileProblem(folder + "/gone.png", size)),
-                 Q("Cannot open file \"" + folder + "/gone.png\". No such file or directory"));
-        QCOMPARE(PictureFileProblem(folder + "/c-real.png", size), std::string());
-        QCOMPARE(size, uint64_t(fs::file_size(folder + "/c-real.png")));
     }
 
     void insertDialogCdButtons()
@@ -359,5 +406,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TextPictureDialogsTest)
-#include "TextPictureDialogsTest.moc"
+QTEST_MAIN(InsImageDlgTest)
+#include "InsImageDlgTest.moc"
