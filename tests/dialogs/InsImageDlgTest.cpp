@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -368,6 +370,41 @@ private slots:
         QCOMPARE(Q(dialog.ChosenPath), Q(Path("Image/Vanishing/b.png")));
         QVERIFY(dialog.PreviewBox->Picture().Empty());
         QCOMPARE(dialog.FileSizeLabel->text(), sizeText);
+    }
+
+    // A named pipe or a link to a device among the pictures: the message says
+    // what it is (it used to say "Is a directory"), and nothing is read from it.
+    void insertDialogSpecialFilesSayWhatTheyAre()
+    {
+        namespace fs = std::filesystem;
+        const std::string folder = Path("Image/Special");
+        fs::create_directories(folder);
+        QCOMPARE(::mkfifo((folder + "/a-pipe.png").c_str(), 0600), 0);
+        fs::create_symlink("/dev/zero", folder + "/b-zero.gif");
+        codecs::EncodePngFile(TwoColours(6, 4), Dib(), folder + "/c-real.png");
+        fs::create_directories(folder + "/d-folder.png");
+        FakeDrives drives;
+        TInsImageDlg dialog(install_, drives, install_);
+        errors_.clear();
+        dialog.SetDirectory(folder);
+        QCOMPARE(dialog.FileListBox1->count(), 3); // folders are not listed
+        dialog.FileListBox1->setCurrentRow(1);
+        QCOMPARE(errors_, (std::vector<std::string>{
+                              "Cannot open file \"" + folder + "/a-pipe.png\". It is a named pipe, not a regular file.",
+                              "Cannot open file \"" + folder + "/b-zero.gif\". It is a device, not a regular file.",
+                          }));
+        QVERIFY(dialog.PreviewBox->Picture().Empty());
+        dialog.FileListBox1->setCurrentRow(2);
+        QCOMPARE(errors_.size(), size_t(2));
+        QCOMPARE(dialog.PreviewBox->Picture().Width(), 6);
+
+        uint64_t size = 0;
+        QCOMPARE(Q(PictureFileProblem(folder + "/d-folder.png", size)),
+                 Q("Cannot open file \"" + folder + "/d-folder.png\". Is a directory"));
+        QCOMPARE(Q(PictureFileProblem(folder + "/gone.png", size)),
+                 Q("Cannot open file \"" + folder + "/gone.png\". No such file or directory"));
+        QCOMPARE(PictureFileProblem(folder + "/c-real.png", size), std::string());
+        QCOMPARE(size, uint64_t(fs::file_size(folder + "/c-real.png")));
     }
 
     void insertDialogCdButtons()
