@@ -255,8 +255,11 @@ void TSendMailDlg::SendBtnClick()
             m.Attachments.push_back(Std(AttachmentsList->item(i)->text()));
         m.Body = sendmail::LinesOf(Std(BodyMemo->toPlainText()));
         smtp.SendMail();
+        box->ShowSent(Local(sendmail::SentNotice(smtp.AcceptedRecipients)), SentNoticeMs);
     } catch (const std::exception& e) {
-        ShowError(Shown(e.what()));
+        // A send the user cancelled needs no message.
+        if (!box || !box->Cancelled())
+            ShowError(Shown(e.what()));
     }
     // Destroying the client drops the connection without QUIT.
     box.reset();
