@@ -105,11 +105,11 @@ void TSendStatBox::ShowSent(const QString& text, int ms)
     // Nothing more to say to the server; the box is about to go.
     NMSMTP1->OnDisconnect = nullptr;
     NMSMTP1->Abort();
-    SetStatus(text);
-    ProgressBar1->setMaximum(std::max(1, ProgressBar1->maximum()));
-    ProgressBar1->setValue(ProgressBar1->maximum());
     CancelBtn->setText("Close");
     CancelBtn->setEnabled(true);
+    ProgressBar1->setMaximum(std::max(1, ProgressBar1->maximum()));
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    SetStatus(text);
     QEventLoop loop;
     noticeLoop_ = &loop;
     QTimer::singleShot(std::max(0, ms), &loop, &QEventLoop::quit);
