@@ -104,7 +104,11 @@ void TSendStatBox::ShowSent(const QString& text, int ms)
 {
     // Nothing more to say to the server; the box is about to go.
     NMSMTP1->OnDisconnect = nullptr;
-    NMSMTP1->Abort();
+    try {
+        NMSMTP1->Abort();
+    } catch (const std::exception&) {
+        // A socket that will not close is closed again when the client goes.
+    }
     CancelBtn->setText("Close");
     CancelBtn->setEnabled(true);
     ProgressBar1->setMaximum(std::max(1, ProgressBar1->maximum()));
