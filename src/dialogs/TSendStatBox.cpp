@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -123,7 +124,11 @@ void TSendStatBox::ShowSent(const QString& text, int ms)
 
 void TSendStatBox::SetStatus(const QString& text)
 {
-    StatusLabel->setText(text);
+    // Long paths and recipient lists end in "..." with the whole text as
+    // the tool tip, rather than being cut off mid-word by the box's edge.
+    const QString fits = StatusLabel->fontMetrics().elidedText(text, Qt::ElideRight, StatusLabel->width());
+    StatusLabel->setText(fits);
+    StatusLabel->setToolTip(fits == text ? QString() : text);
     emit StatusShown(text);
 }
 
