@@ -513,9 +513,7 @@ std::string TPowersock::ReadLnWithin(Clock::time_point deadline, size_t limit, c
     // A line feed beyond limit comes too late as well.
     auto hasLine = [&] { return receiveBuffer_.find('\n') < limit; };
     auto overflow = [&] { return !hasLine() && receiveBuffer_.size() >= limit; };
-    WaitUntil([&] {
-        return hasLine() || overflow() || canceled_ || !connected_ || Clock::now() >= deadline;
-    });
+    WaitUntil([&] { return hasLine() || overflow() || canceled_ || !connected_ || Clock::now() >= deadline; });
     if (canceled_)
         throw EAbortError("Socket readln aborted");
     if (hasLine())

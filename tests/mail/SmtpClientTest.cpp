@@ -11,12 +11,12 @@
 
 using namespace morvaine;
 using morvaine::test::ErrorOf;
-using morvaine::test::Script;
-using morvaine::test::ScratchFolder;
-using morvaine::test::ScriptedPeer;
-using morvaine::test::WriteBytes;
-using morvaine::test::SmtpClient;
 using morvaine::test::Ok;
+using morvaine::test::ScratchFolder;
+using morvaine::test::Script;
+using morvaine::test::ScriptedPeer;
+using morvaine::test::SmtpClient;
+using morvaine::test::WriteBytes;
 using P = ScriptedPeer;
 
 TEST_F(SmtpClient, AcceptingServerGetsTheWholeDialogueAndNoQuit)
@@ -382,7 +382,7 @@ TEST_F(SmtpClient, AbortDuringASendCancelsTheWaitAndLateDataClosesTheSocket)
     QTimer::singleShot(100, [&] { c->Abort(); });
     EXPECT_EQ(ErrorOf([&] { c->SendMail(); }), "Socket readln aborted");
     EXPECT_FALSE(c->Busy());
-    // The late reply finds the cancel and drops the connection.
+    // The cancelled conversation is dropped at once; the late reply changes nothing.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (c->Connected() && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();
