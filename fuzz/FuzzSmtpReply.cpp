@@ -15,8 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const int16_t code = morvaine::smtp::ParseReplyCode(*line);
             if (code < 0)
                 __builtin_trap();
+            // A line that passes for a reply carries a code of three digits.
+            if (morvaine::smtp::HasReplyCode(*line) && (code < 100 || code > 599))
+                __builtin_trap();
         } catch (const morvaine::Error&) {
+            if (morvaine::smtp::HasReplyCode(*line))
+                __builtin_trap();
         }
+        // What the user is shown of a bad reply holds no control bytes.
+        for (unsigned char c : morvaine::smtp::UnreadableReply(*line))
+            if (c < 0x20 || c == 0x7f)
+                __builtin_trap();
         morvaine::smtp::IsContinuation(*line);
         morvaine::smtp::ExtractAddress(*line);
         const std::string stuffed = morvaine::smtp::DotStuffed(*line);

@@ -12,11 +12,8 @@
 #include <QCoreApplication>
 
 #include <charconv>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ostream>
-#include <unistd.h>
 
 namespace morvaine {
 
@@ -121,27 +118,6 @@ MailOptions ParseMailOptions(const std::vector<std::string>& args)
     return o;
 }
 
-// A private folder for "Picture.jpg", removed with it.
-class PictureFolder {
-public:
-    PictureFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvaine-mail-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw Error("Cannot create a temporary folder for the picture");
-        path_ = pattern;
-    }
-    ~PictureFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string Picture() const { return path_ + "/Picture.jpg"; }
-
-private:
-    std::string path_;
-};
-
 } // namespace
 
 int RunMailCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -185,7 +161,7 @@ int RunMailCommand(const std::vector<std::string>& args, std::ostream& out, std:
                 say(o.card + ": not a card file");
             return ExitCardError;
         }
-        PictureFolder folder;
+        MailPictureFolder folder;
         const std::string picture = folder.Picture();
         WriteMailPicture(card, picture);
 

@@ -659,12 +659,18 @@ void TMainForm::SaveAsTo(const QString& chosen)
 
 void TMainForm::CmSendMailClick()
 {
-    const std::string path = MailPicturePath(InstallDir);
+    // The picture lives in a folder of this send's own, which goes when the
+    // dialog has closed; without a picture there is nothing to send.
+    std::optional<MailPictureFolder> folder;
+    std::string path;
     try {
         BusyCursor busy;
+        folder.emplace();
+        path = folder->Picture();
         ExportCard(ObjMgr, path, IOImage1);
     } catch (const std::exception& e) {
         ShowError(e.what());
+        return;
     }
     try {
         TSendMailDlg dialog(this);
@@ -675,8 +681,6 @@ void TMainForm::CmSendMailClick()
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
-    // Sent or not, the picture was only for the mail.
-    std::remove(path.c_str());
 }
 
 } // namespace morvaine

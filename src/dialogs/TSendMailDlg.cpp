@@ -230,6 +230,7 @@ void TSendMailDlg::SendBtnClick()
     setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<TSendStatBox> box;
+    bool sent = false;
     try {
         // Owned by the application, not by this dialog.
         box = std::make_unique<TSendStatBox>();
@@ -255,12 +256,18 @@ void TSendMailDlg::SendBtnClick()
             m.Attachments.push_back(Std(AttachmentsList->item(i)->text()));
         m.Body = sendmail::LinesOf(Std(BodyMemo->toPlainText()));
         smtp.SendMail();
+        sent = true;
     } catch (const std::exception& e) {
-        ShowError(Shown(e.what()));
+        // A send the user cancelled needs no message.
+        if (!box || !box->Cancelled())
+            ShowError(Shown(e.what()));
     }
+    QGuiApplication::restoreOverrideCursor();
+    // Before it goes, the box says where the card went.
+    if (sent)
+        box->ShowSent(Local(sendmail::SentNotice(box->NMSMTP1->AcceptedRecipients)), SentNoticeMs);
     // Destroying the client drops the connection without QUIT.
     box.reset();
-    QGuiApplication::restoreOverrideCursor();
     setEnabled(true);
 }
 

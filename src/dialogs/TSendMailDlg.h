@@ -42,6 +42,8 @@ public:
     std::function<QString()> OpenDialog1;
     // Called with each status box as it is shown (tests watch it).
     std::function<void(TSendStatBox&)> OnStatBoxCreated;
+    // How long the status box says where the card went before it closes.
+    int SentNoticeMs = 2500;
 
     void FormCreate();
     void fcButtonGroup1Change(int index);

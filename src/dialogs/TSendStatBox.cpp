@@ -3,10 +3,14 @@
 #include "mail/MailTexts.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 namespace morvaine {
 
@@ -30,15 +34,21 @@ TSendStatBox::TSendStatBox(QWidget* parent)
     setObjectName("SendStatBox");
     setWindowTitle("Sending Displayt");
     setFixedSize(362, 60);
+    setWindowModality(Qt::ApplicationModal);
     StatusLabel = new QLabel(this);
     StatusLabel->setObjectName("StatusLabel");
     StatusLabel->setGeometry(10, 8, 342, 18);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName("ProgressBar1");
-    ProgressBar1->setGeometry(10, 32, 342, 18);
+    ProgressBar1->setGeometry(10, 35, 262, 16);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    CancelBtn = new QPushButton("Cancel", this);
+    CancelBtn->setObjectName("CancelBtn");
+    CancelBtn->setGeometry(280, 30, 72, 26);
+    CancelBtn->setAutoDefault(false);
+    connect(CancelBtn, &QPushButton::clicked, this, &TSendStatBox::CancelBtnClick);
 
     NMSMTP1 = std::make_unique<TNMSMTP>();
     TNMSMTP& s = *NMSMTP1;
@@ -77,9 +87,48 @@ void TSendStatBox::closeEvent(QCloseEvent* e)
     e->ignore();
 }
 
+void TSendStatBox::CancelBtnClick()
+{
+    if (noticeLoop_) {
+        noticeLoop_->quit();
+        return;
+    }
+    if (cancelled_)
+        return;
+    cancelled_ = true;
+    CancelBtn->setEnabled(false);
+    // Ends whatever wait the client is in: lookup, connection, send or reply.
+    NMSMTP1->Cancel();
+}
+
+void TSendStatBox::ShowSent(const QString& text, int ms)
+{
+    // Nothing more to say to the server; the box is about to go.
+    NMSMTP1->OnDisconnect = nullptr;
+    try {
+        NMSMTP1->Abort();
+    } catch (const std::exception&) {
+        // A socket that will not close is closed again when the client goes.
+    }
+    CancelBtn->setText("Close");
+    CancelBtn->setEnabled(true);
+    ProgressBar1->setMaximum(std::max(1, ProgressBar1->maximum()));
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    SetStatus(text);
+    QEventLoop loop;
+    noticeLoop_ = &loop;
+    QTimer::singleShot(std::max(0, ms), &loop, &QEventLoop::quit);
+    loop.exec();
+    noticeLoop_ = nullptr;
+}
+
 void TSendStatBox::SetStatus(const QString& text)
 {
-    StatusLabel->setText(text);
+    // Long paths and recipient lists end in "..." with the whole text as
+    // the tool tip, rather than being cut off mid-word by the box's edge.
+    const QString fits = StatusLabel->fontMetrics().elidedText(text, Qt::ElideRight, StatusLabel->width());
+    StatusLabel->setText(fits);
+    StatusLabel->setToolTip(fits == text ? QString() : text);
     emit StatusShown(text);
 }
 
@@ -105,7 +154,8 @@ void TSendStatBox::NMSMTP1InvalidHost(bool& handled)
 
 void TSendStatBox::NMSMTP1ConnectionFailed()
 {
-    Inform(Str(121));
+    // The error display names the reason next: one box, not two.
+    SetStatus(Str(121));
 }
 
 void TSendStatBox::NMSMTP1Connect()

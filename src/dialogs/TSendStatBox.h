@@ -5,13 +5,17 @@
 
 #include <memory>
 
+class QEventLoop;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace morvaine {
 
 // "Sending Displayt": shows the progress of one send through the events of
-// the SMTP client it carries. It has no close button; it lives for one send.
+// the SMTP client it carries. It has no close button, but a Cancel button
+// that ends the send at once; it lives for one send. It is modal so that its
+// Cancel button still works while the send dialog is the modal window.
 class TSendStatBox : public QWidget {
     Q_OBJECT
 public:
@@ -20,7 +24,15 @@ public:
 
     QLabel* StatusLabel;
     QProgressBar* ProgressBar1;
+    QPushButton* CancelBtn;
     std::unique_ptr<TNMSMTP> NMSMTP1;
+
+    void CancelBtnClick();
+    // Whether the user ended the send with Cancel.
+    bool Cancelled() const { return cancelled_; }
+    // After a successful send: closes the connection and shows text with the
+    // progress bar full until ms have passed or the user presses Close.
+    void ShowSent(const QString& text, int ms);
 
     void NMSMTP1HostResolved();
     void NMSMTP1InvalidHost(bool& handled);
@@ -46,6 +58,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    bool cancelled_ = false;
+    QEventLoop* noticeLoop_ = nullptr;
+
     void SetStatus(const QString& text);
     void Inform(const QString& text);
 };

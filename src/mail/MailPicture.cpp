@@ -3,9 +3,13 @@
 #include "codecs/TPMultiImage.h"
 #include "document/CardPicture.h"
 #include "document/ObjManager.h"
+#include "platform/Error.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <vector>
 
 namespace morvaine {
 
@@ -19,16 +23,32 @@ void WriteMailPicture(const ObjManager& card, const std::string& path)
     io.Clear();
 }
 
-std::string MailPicturePath(const std::string& installDir)
+MailPictureFolder::MailPictureFolder()
 {
-    const std::string folder = installDir.empty() ? "./" : installDir;
-    if (::access(folder.c_str(), W_OK | X_OK) == 0)
-        return folder + "Picture.jpg";
-    const char* tmp = std::getenv("TMPDIR");
-    std::string temp = tmp && *tmp ? tmp : "/tmp";
-    if (temp.back() != '/')
-        temp += '/';
-    return temp + "Picture.jpg";
+    std::vector<std::string> places;
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"})
+        if (const char* value = std::getenv(variable); value && value[0] == '/')
+            places.push_back(value);
+    places.push_back("/tmp");
+    int error = 0;
+    for (std::string place : places) {
+        if (place.back() != '/')
+            place += '/';
+        std::string pattern = place + "morvaine-mail-XXXXXX";
+        if (::mkdtemp(pattern.data())) {
+            path_ = pattern;
+            return;
+        }
+        if (error == 0)
+            error = errno;
+    }
+    throw Error("No folder for the mail picture could be made in " + places.front() + ": " + std::strerror(error));
+}
+
+MailPictureFolder::~MailPictureFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
 }
 
 } // namespace morvaine

@@ -67,6 +67,36 @@ std::string HeaderText(std::string_view text)
     return out;
 }
 
+std::string Parameter(std::string_view name, std::string_view value)
+{
+    const std::string plain = OneLine(value);
+    std::string out = "; " + std::string(name);
+    if (IsAscii(plain)) {
+        out += "=\"";
+        for (char c : plain) {
+            if (c == '"' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + "\"";
+    }
+    out += "*=utf-8''";
+    static const char hex[] = "0123456789ABCDEF";
+    for (unsigned char c : plain) {
+        // What RFC 2231 lets stand as it is: letters, digits and a few marks.
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          std::string_view("!#$&+-.^_`{|}~").find(char(c)) != std::string_view::npos;
+        if (keep) {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::string HeaderAddress(std::string_view entry)
 {
     std::string line = OneLine(entry);

@@ -21,6 +21,12 @@ std::string HeaderText(std::string_view text);
 // of "<" becomes encoded words; the address part stays as it is.
 std::string HeaderAddress(std::string_view entry);
 
+// A header parameter, such as an attachment's file name, as "; " + name +
+// "=" + a quoted string with its double quotes and backslashes escaped
+// (RFC 2045); a value that is not ASCII goes as name + "*=utf-8''" and the
+// value percent-encoded (RFC 2231). Line breaks become blanks first.
+std::string Parameter(std::string_view name, std::string_view value);
+
 // Plain base64 of RFC 2045, no line breaks.
 std::string Base64(std::string_view bytes);
 

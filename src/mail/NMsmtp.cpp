@@ -31,12 +31,21 @@ std::string JoinEntries(const std::vector<std::string>& entries)
     return out;
 }
 
-std::string TextPartType(const std::vector<std::string>& body)
+bool IsAsciiText(const std::vector<std::string>& body)
 {
     for (const std::string& line : body)
         if (!mime::IsAscii(line))
-            return "Content-Type: text/plain; charset=utf-8";
-    return "Content-Type: text/plain; charset=us-ascii";
+            return false;
+    return true;
+}
+
+// The header lines of the text: a UTF-8 body travels as it is, so it says
+// that its data is 8-bit.
+std::vector<std::string> TextPartHeader(const std::vector<std::string>& body)
+{
+    if (IsAsciiText(body))
+        return {"Content-Type: text/plain; charset=us-ascii"};
+    return {"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: 8bit"};
 }
 
 std::string ReadWholeFile(const InputFile& file)
@@ -94,27 +103,32 @@ void TNMSMTP::BuildMessage()
     if (!m.Date.empty())
         FinalHeader.SetValue("Date", mime::OneLine(m.Date));
     FinalHeader.Add("Mime-Version: 1.0");
-    const std::string textType = TextPartType(m.Body);
+    const std::vector<std::string> textHeader = TextPartHeader(m.Body);
     if (!m.Attachments.empty()) {
         boundary_ = MakeBoundary();
         FinalHeader.Add("Content-Type: multipart/mixed; boundary=\"" + boundary_ + "\"");
     } else {
-        FinalHeader.Add(textType);
+        for (const std::string& line : textHeader)
+            FinalHeader.Add(line);
     }
 
     dataBlock_.clear();
-    if (!m.Attachments.empty())
-        dataBlock_ += "--" + boundary_ + Crlf + textType + Crlf + Crlf;
+    if (!m.Attachments.empty()) {
+        dataBlock_ += "--" + boundary_ + Crlf;
+        for (const std::string& line : textHeader)
+            dataBlock_ += line + Crlf;
+        dataBlock_ += Crlf;
+    }
     for (const std::string& line : m.Body)
         dataBlock_ += line + Crlf;
     if (m.Attachments.empty())
         return;
     for (const std::string& entry : m.Attachments) {
-        const std::string name = mime::HeaderText(FileNameOf(entry));
+        const std::string name = FileNameOf(entry);
         dataBlock_ += "--" + boundary_ + Crlf;
-        dataBlock_ += "Content-Type: application/octet-stream; name=\"" + name + "\"" + Crlf;
+        dataBlock_ += "Content-Type: application/octet-stream" + mime::Parameter("name", name) + Crlf;
         dataBlock_ += std::string("Content-Transfer-Encoding: base64") + Crlf;
-        dataBlock_ += "Content-Disposition: attachment; filename=\"" + name + "\"" + Crlf;
+        dataBlock_ += "Content-Disposition: attachment" + mime::Parameter("filename", name) + Crlf;
         dataBlock_ += Crlf;
 
         TNMUUProcessor processor;
@@ -149,21 +163,51 @@ std::string TNMSMTP::HeaderBlock() const
     return block + Crlf;
 }
 
-void TNMSMTP::ReadContinuation()
+void TNMSMTP::ReadReply(Clock::time_point deadline)
 {
-    while (smtp::IsContinuation(ReplyText)) {
-        ReplyText = ReadLn();
-        Status(1, ReplyText);
+    // Every line of the reply counts against one size and one deadline, so a
+    // server that answers without end cannot hold the send or fill memory.
+    ReplyCode = 0;
+    ReplyText.clear();
+    size_t size = 0;
+    bool first = true;
+    for (;;) {
+        std::string line = ReadLnWithin(deadline, smtp::MaxReplySize - size, "The server's reply is too long");
+        size += line.size();
+        Status(1, line);
+        // Lines that start with a blank continue the one before them.
+        const bool indented = !first && line.front() == ' ';
+        if (!indented && !smtp::HasReplyCode(line))
+            throw ESockError(smtp::UnreadableReply(line));
+        if (first)
+            ReplyCode = smtp::ParseReplyCode(line);
+        ReplyText = std::move(line);
+        first = false;
+        if (!smtp::IsContinuation(ReplyText))
+            return;
     }
 }
 
 std::string TNMSMTP::Command(const std::string& command)
 {
-    Transaction(command);
+    Status(8, "Transaction");
+    // The time-out counts from the command, not from the last line.
+    const Clock::time_point deadline = ReplyDeadline();
+    ReplyCode = 0;
+    Writeln(command);
     // Several reply lines are read as one reply, so that no line is taken
     // for the answer to the next command.
-    ReadContinuation();
+    ReadReply(deadline);
     return ReplyText;
+}
+
+void TNMSMTP::CloseAtOnce()
+{
+    // No QUIT: the conversation is out of step, and its reply would only be
+    // waited for in vain.
+    if (Connected())
+        CloseSocket();
+    receiveBuffer_.clear();
 }
 
 void TNMSMTP::Connect()
@@ -176,12 +220,8 @@ void TNMSMTP::Connect()
     try {
         TPowersock::Connect();
         try {
-            ReplyText = ReadLn();
-            Status(1, ReplyText);
-            ReplyCode = smtp::ParseReplyCode(ReplyText);
-            const int16_t greeting = ReplyCode;
-            ReadContinuation();
-            if (greeting > 399)
+            ReadReply(ReplyDeadline());
+            if (ReplyCode > 399)
                 throw Error(ReplyText);
             bool repeated = false;
             for (;;) {
@@ -199,8 +239,13 @@ void TNMSMTP::Connect()
                 repeated = true;
             }
             greeted = true;
+        } catch (const ESockError&) {
+            // Timed out, cancelled, unreadable or closed: nobody to say QUIT to.
+            CloseAtOnce();
+            throw;
         } catch (...) {
-            // The greeting's error is the one to report, not QUIT's.
+            // A refusal: say goodbye. The greeting's error is the one to
+            // report, not QUIT's.
             try {
                 Disconnect();
             } catch (...) {
@@ -220,14 +265,18 @@ void TNMSMTP::Connect()
 
 void TNMSMTP::CheckAddresses() const
 {
-    auto check = [](const std::string& entry) {
+    auto check = [](const std::string& entry, const std::string& address) {
         if (smtp::HasLineBreak(entry))
             throw Error("The address \"" + mime::OneLine(entry) + "\" contains a line break and cannot be sent.");
+        if (!smtp::IsEnvelopeAddress(address))
+            throw Error("The address \"" + address +
+                        "\" cannot be sent: it holds a blank, an angle bracket or a control character.");
     };
-    check(PostMessage.FromAddress);
+    check(PostMessage.FromAddress, PostMessage.FromAddress);
     for (const auto* list : {&PostMessage.ToAddress, &PostMessage.ToCarbonCopy, &PostMessage.ToBlindCarbonCopy})
         for (const std::string& entry : *list)
-            check(entry);
+            if (const std::string address = smtp::ExtractAddress(entry); !address.empty())
+                check(entry, address);
 }
 
 void TNMSMTP::SendMail()
@@ -236,6 +285,7 @@ void TNMSMTP::SendMail()
         return;
     busy_ = true;
     bool accepted = false;
+    AcceptedRecipients.clear();
     try {
         BuildMessage();
         // What travels: the data block with leading full stops doubled.
@@ -267,7 +317,9 @@ void TNMSMTP::SendMail()
                 if (address.empty())
                     continue;
                 Command("RCPT TO:<" + address + ">");
-                if (ReplyCode > 300 && OnRecipientNotFound)
+                if (ReplyCode <= 300)
+                    AcceptedRecipients.push_back(address);
+                else if (OnRecipientNotFound)
                     OnRecipientNotFound(entry);
             }
         }
@@ -287,6 +339,12 @@ void TNMSMTP::SendMail()
             PostMessage.Attachments.clear();
         }
         accepted = true;
+    } catch (const ESockError&) {
+        // A refusal leaves the connection fit for the next send; a time-out,
+        // a cancel or a reply that cannot be read does not.
+        busy_ = false;
+        CloseAtOnce();
+        throw;
     } catch (...) {
         busy_ = false;
         throw;
@@ -301,7 +359,7 @@ void TNMSMTP::Disconnect()
     canceled_ = false;
     std::exception_ptr quitError;
     try {
-        Transaction("QUIT");
+        Command("QUIT");
     } catch (...) {
         quitError = std::current_exception();
     }

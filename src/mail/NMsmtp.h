@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace morvaine {
 
@@ -22,6 +23,8 @@ public:
     TExStringList FinalHeader; // header lines of the last composed message
     UUMethods EncodeType = uuMime;
     bool ClearParams = true; // after a successful send, clear recipients and attachments
+    // The addresses the server took with RCPT in the last send.
+    std::vector<std::string> AcceptedRecipients;
 
     std::function<void(bool& handled)> OnAuthenticationFailed;
     std::function<void(bool& handled, int hiType)> OnHeaderIncomplete;
@@ -57,8 +60,14 @@ private:
     std::string boundary_;
     std::string dataBlock_;
 
-    void ReadContinuation();
+    // Reads one reply and all its continuation lines into ReplyCode (from
+    // the first line) and ReplyText (the last); every reply of the client
+    // comes through here.
+    void ReadReply(Clock::time_point deadline);
+    // Writeln the command, then ReadReply within ReadLnTimeOut from now.
     std::string Command(const std::string& command);
+    // Closes without QUIT and forgets whatever the server sent.
+    void CloseAtOnce();
     void CheckAddresses() const;
 };
 

@@ -105,6 +105,7 @@ void TPowersock::CreateSocket(bool linger)
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd_ < 0)
         CheckError();
+    socketUsed_ = false;
     if (linger) {
         // Closing resets the connection at once.
         const struct linger l = {1, 0};
@@ -132,6 +133,32 @@ void TPowersock::CreateSocket(bool linger)
         } catch (...) {
         }
     });
+}
+
+void TPowersock::DropNotifiers()
+{
+    // This may run inside one of the notifiers' own signals (a read after a
+    // cancel): let the event loop delete them once that has returned.
+    for (auto* n : {&readNotifier_, &writeNotifier_}) {
+        if (!*n)
+            continue;
+        (*n)->setEnabled(false);
+        if (destroying_)
+            n->reset();
+        else
+            n->release()->deleteLater();
+    }
+}
+
+void TPowersock::RenewSocket()
+{
+    DropNotifiers();
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    sendBuffer_.clear();
+    receiveBuffer_.clear();
+    CreateSocket(false);
 }
 
 void TPowersock::Status(int level, const std::string& text)
@@ -249,6 +276,11 @@ void TPowersock::Connect()
             throw ESockError("Null Remote Address");
     }
     Status(8, "Connecting");
+    // A socket that has been connected once, or tried, cannot connect again
+    // (the server may have closed it, or a set-up may still be pending).
+    if (socketUsed_ || fd_ < 0)
+        RenewSocket();
+    socketUsed_ = true;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(uint16_t(Port));
@@ -420,10 +452,9 @@ void TPowersock::Writeln(const std::string& text)
 void TPowersock::Write(const std::string& text)
 {
     Status(8, "Write");
-    // The staging buffer holds at most StagingSize characters and ends at
-    // its first zero byte.
-    std::string staging = text.substr(0, std::min(text.size(), StagingSize));
-    SendBuffer(staging.c_str(), 0);
+    // All of it: a long header cut short would run into the body.
+    if (!text.empty())
+        SendBuffer(text.data(), text.size());
 }
 
 void TPowersock::SendBuffer(const char* bytes, size_t length)
@@ -464,23 +495,32 @@ void TPowersock::SendStream(std::string_view stream)
     }
 }
 
+TPowersock::Clock::time_point TPowersock::ReplyDeadline() const
+{
+    if (ReadLnTimeOut <= 0)
+        return Clock::time_point::max();
+    return Clock::now() + std::chrono::milliseconds(ReadLnTimeOut);
+}
+
 std::string TPowersock::ReadLn()
 {
+    return ReadLnWithin(ReplyDeadline(), MaxLineLength, "Reply line too long");
+}
+
+std::string TPowersock::ReadLnWithin(Clock::time_point deadline, size_t limit, const char* tooLong)
+{
     Status(8, "ReadLn");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReadLnTimeOut);
-    bool late = false;
-    WaitUntil([&] {
-        late = std::chrono::steady_clock::now() >= deadline;
-        return receiveBuffer_.find('\n') != std::string::npos || canceled_ || !connected_ || late ||
-               receiveBuffer_.size() > MaxLineLength;
-    });
+    // A line feed beyond limit comes too late as well.
+    auto hasLine = [&] { return receiveBuffer_.find('\n') < limit; };
+    auto overflow = [&] { return !hasLine() && receiveBuffer_.size() >= limit; };
+    WaitUntil([&] { return hasLine() || overflow() || canceled_ || !connected_ || Clock::now() >= deadline; });
     if (canceled_)
         throw EAbortError("Socket readln aborted");
-    if (std::optional<std::string> line = smtp::TakeLine(receiveBuffer_))
-        return *line;
-    if (receiveBuffer_.size() > MaxLineLength) {
+    if (hasLine())
+        return *smtp::TakeLine(receiveBuffer_);
+    if (overflow()) {
         receiveBuffer_.clear();
-        throw ESockError("Reply line too long");
+        throw ESockError(tooLong);
     }
     if (!connected_)
         throw ESockError(peerClosed_ ? "Connection closed by server" : "Not Connected");
@@ -534,15 +574,7 @@ void TPowersock::CloseSocket()
     connecting_ = false;
     if (fd_ < 0)
         return;
-    // This may run inside one of the notifiers' own signals (a read after a
-    // cancel): let the event loop delete them once that has returned.
-    for (auto* n : {&readNotifier_, &writeNotifier_}) {
-        (*n)->setEnabled(false);
-        if (destroying_)
-            n->reset();
-        else
-            n->release()->deleteLater();
-    }
+    DropNotifiers();
     const int result = ::close(fd_);
     fd_ = -1;
     sendBuffer_.clear();

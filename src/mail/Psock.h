@@ -2,6 +2,7 @@
 #include "mail/TThreadTimer.h"
 #include "platform/Error.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,10 +36,10 @@ public:
     TPowersock(const TPowersock&) = delete;
     TPowersock& operator=(const TPowersock&) = delete;
 
+    using Clock = std::chrono::steady_clock;
+
     // Largest block of one receive or send call.
     static constexpr size_t BlockSize = 16383;
-    // Characters the staging buffer of Write passes on.
-    static constexpr size_t StagingSize = 16384;
     // A server that sends more than this without a line feed is not
     // speaking SMTP; ReadLn gives up instead of buffering without end.
     static constexpr size_t MaxLineLength = size_t(1) << 20;
@@ -47,7 +48,8 @@ public:
     int32_t Port = 0;     // TCP port
     int32_t TimeOut = 0;  // ms for lookup and connection set-up; 0: no limit
     int32_t ReportLevel = 1;
-    // How long ReadLn waits for a line before it gives up, in ms.
+    // How long ReadLn waits for a line before it gives up, in ms (the SMTP
+    // client: for a whole reply, counted from its command); 0: no limit.
     int32_t ReadLnTimeOut = 120000;
 
     std::function<void()> OnDisconnect;
@@ -66,6 +68,7 @@ public:
     virtual void Abort() {}
 
     void Writeln(const std::string& text);
+    // Sends the whole text, however long, zero bytes included.
     void Write(const std::string& text);
     // length 0: up to the first zero byte.
     void SendBuffer(const char* bytes, size_t length);
@@ -91,6 +94,11 @@ public:
 
 protected:
     void Status(int level, const std::string& text);
+    // When ReadLnTimeOut ms from now have passed (far away for no limit).
+    Clock::time_point ReplyDeadline() const;
+    // One line through its line feed, which must come within limit bytes and
+    // before deadline: ESockError tooLong or "Socket readln timed out".
+    std::string ReadLnWithin(Clock::time_point deadline, size_t limit, const char* tooLong);
     // Closes the socket; unless destroying, a fresh one takes its place.
     void CloseSocket();
     // Called when data arrives after a cancel.
@@ -114,6 +122,8 @@ private:
     uint32_t lookupIP_ = 0;
     bool connected_ = false;
     bool connecting_ = false;
+    // A connection was tried on this socket: the next Connect needs a new one.
+    bool socketUsed_ = false;
     bool peerClosed_ = false;
     bool timedOut_ = false;
     bool lookupDone_ = false;
@@ -124,6 +134,9 @@ private:
     std::string sendBuffer_;
 
     void CreateSocket(bool linger);
+    void DropNotifiers();
+    // Closes the socket quietly and makes a fresh one.
+    void RenewSocket();
     void ResolveHost();
     void TimerOn();
     void TimerOff();

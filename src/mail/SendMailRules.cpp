@@ -37,4 +37,12 @@ std::vector<std::string> LinesOf(std::string_view text)
     }
 }
 
+std::string SentNotice(const std::vector<std::string>& addresses)
+{
+    std::string text = "The card was sent";
+    for (size_t i = 0; i < addresses.size(); ++i)
+        text += (i == 0 ? " to " : ", ") + addresses[i];
+    return text + ".";
+}
+
 } // namespace morvaine::sendmail

@@ -16,4 +16,8 @@ int32_t LeadingInteger(std::string_view text);
 // dropped); an empty text is one empty line.
 std::vector<std::string> LinesOf(std::string_view text);
 
+// What the status box says after a successful send: "The card was sent to "
+// + the addresses the server took, joined by ", ", + ".".
+std::string SentNotice(const std::vector<std::string>& addresses);
+
 } // namespace morvaine::sendmail

@@ -26,6 +26,46 @@ bool IsContinuation(std::string_view line)
     return (!line.empty() && line[0] == ' ') || (line.size() > 3 && line[3] == '-');
 }
 
+bool HasReplyCode(std::string_view line)
+{
+    auto digit = [&](size_t i) { return line.size() > i && line[i] >= '0' && line[i] <= '9'; };
+    if (!digit(0) || !digit(1) || !digit(2) || line[0] < '1' || line[0] > '5')
+        return false;
+    return line.size() == 3 || line[3] == ' ' || line[3] == '-' || line[3] == '\r' || line[3] == '\n';
+}
+
+std::string UnreadableReply(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    constexpr size_t Shown = 80;
+    std::string text;
+    for (size_t i = 0; i < line.size() && i < Shown; ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            text += "\\x";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+        } else {
+            text += char(c);
+        }
+    }
+    if (line.size() > Shown)
+        text += "...";
+    return "The server's reply could not be read: \"" + text + "\"";
+}
+
+bool IsEnvelopeAddress(std::string_view address)
+{
+    if (address.empty())
+        return false;
+    for (unsigned char c : address)
+        if (c <= ' ' || c == '<' || c == '>' || c == 0x7f)
+            return false;
+    return true;
+}
+
 std::optional<std::string> TakeLine(std::string& buffer)
 {
     const size_t lf = buffer.find('\n');

@@ -17,6 +17,24 @@ int16_t ParseReplyCode(std::string_view line);
 // "-" as its fourth character.
 bool IsContinuation(std::string_view line);
 
+// The most the client takes as one reply, all its lines together: a server
+// that goes on past this is not answering.
+inline constexpr size_t MaxReplySize = 64 * 1024;
+
+// A line that starts as every SMTP reply must: three digits, the first from
+// 1 to 5, then a blank, a "-" or the line end. Anything else ("abc", "2",
+// "-250", "0250", a NUL) is no reply at all and must not pass for one.
+bool HasReplyCode(std::string_view line);
+
+// "The server's reply could not be read: " and the line, quoted, with its
+// line end dropped, control bytes shown as \xHH and cut at 80 characters.
+std::string UnreadableReply(std::string_view line);
+
+// The address the envelope may carry: not empty and free of blanks, angle
+// brackets and control characters, which would add ESMTP parameters or
+// commands of the sender's making to MAIL FROM or RCPT TO.
+bool IsEnvelopeAddress(std::string_view address);
+
 // Takes everything up to and including the first line feed out of buffer;
 // nothing when the buffer holds no line feed.
 std::optional<std::string> TakeLine(std::string& buffer);

@@ -12,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +31,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+
+#include <sys/stat.h>
 
 using namespace morvaine;
 using P = morvaine::test::ScriptedPeer;
@@ -117,6 +121,11 @@ private slots:
         QCOMPARE(box.windowTitle(), QString("Sending Displayt"));
         QCOMPARE(box.size(), QSize(362, 60));
         QVERIFY(!(box.windowFlags() & Qt::WindowCloseButtonHint));
+        // Modal, so that its Cancel button works while the send dialog is the
+        // modal window.
+        QCOMPARE(box.windowModality(), Qt::ApplicationModal);
+        QCOMPARE(box.CancelBtn->text(), QString("Cancel"));
+        QVERIFY(box.rect().contains(box.CancelBtn->geometry()));
         box.show();
         box.close();
         QVERIFY(box.isVisible());
@@ -209,13 +218,21 @@ private slots:
         dlg.BodyMemo->setPlainText("Hello\nBob");
         dlg.show();
         QStringList shown;
-        QString first;
+        QString first, closeCaption;
         bool dialogDisabled = false;
         int progressMax = -1, progress = -1;
+        // The notice stays until Close is pressed (or ten minutes).
+        dlg.SentNoticeMs = 600000;
         dlg.OnStatBoxCreated = [&](TSendStatBox& box) {
             first = box.StatusLabel->text();
             dialogDisabled = !dlg.isEnabled();
-            connect(&box, &TSendStatBox::StatusShown, &box, [&](const QString& t) { shown << t; });
+            connect(&box, &TSendStatBox::StatusShown, &box, [&](const QString& t) {
+                shown << t;
+                if (t.startsWith("The card was sent")) {
+                    closeCaption = box.CancelBtn->text();
+                    QTimer::singleShot(0, box.CancelBtn, [&box] { QTest::mouseClick(box.CancelBtn, Qt::LeftButton); });
+                }
+            });
             connect(box.ProgressBar1, &QProgressBar::valueChanged, &box, [&, bar = box.ProgressBar1](int v) {
                 progress = v;
                 progressMax = bar->maximum();
@@ -227,7 +244,8 @@ private slots:
         QVERIFY(dialogDisabled);
         const QString p = QString::fromStdString(picture);
         QCOMPARE(shown, (QStringList{"Connected", "Encoding... " + p, p + "Coding Completed", "Sending Message...",
-                                     "Your message has been tranfered."}));
+                                     "Your message has been tranfered.", "The card was sent to bob@example.org."}));
+        QCOMPARE(closeCaption, QString("Close"));
         QVERIFY(progressMax > 40000);
         QCOMPARE(progress, progressMax);
         QVERIFY(errors.isEmpty());
@@ -291,9 +309,15 @@ private slots:
         {
             TSendMailDlg dlg;
             ModalWatcher watcher;
+            QString status;
+            dlg.OnStatBoxCreated = [&](TSendStatBox& box) {
+                connect(&box, &TSendStatBox::StatusShown, &box, [&](const QString& t) { status = t; });
+            };
             dlg.SendBtnClick();
-            QCOMPARE(watcher.Messages, QStringList{"Fail connection"});
+            // One box: the reason. The status line says the rest.
+            QCOMPARE(watcher.Messages, QStringList{});
             QCOMPARE(errors, QStringList{"Connection Failed"});
+            QCOMPARE(status, QString("Fail connection"));
         }
         errors.clear();
         P peer(Script({{P::Send("220 hi\r\n")}, P::Answer("250 OK\r\n")}));
@@ -310,6 +334,59 @@ private slots:
         QCOMPARE(peer.Finish(), std::string("HELO ann\r\n"));
     }
 
+    void cancelEndsTheSendAtOnce()
+    {
+        test::EnsureCoreApp();
+        const std::string ok = "250 OK\r\n";
+        struct Case {
+            const char* name;
+            std::vector<P::Step> script;
+            std::string start, end; // of what the server gets
+        } cases[] = {
+            {"silent greeting", {P::Silence(5000)}, "", ""},
+            {"silent after HELO", Script({{P::Send("220 hi\r\n"), P::ReadLine(), P::Silence(5000)}}), "HELO ann\r\n",
+             "HELO ann\r\n"},
+            {"silent after the data",
+             Script({{P::Send("220 hi\r\n")}, P::Answer(ok), P::Answer(ok), P::Answer(ok), P::Answer(ok),
+                     P::Answer("354 go\r\n"), {P::ReadData(), P::Silence(5000)}}),
+             "HELO ann\r\nRSET\r\n", "\r\n.\r\n"},
+        };
+        for (const Case& c : cases) {
+            errors.clear();
+            P peer(c.script);
+            SetSettings("127.0.0.1", peer.Port());
+            TSendMailDlg dlg;
+            dlg.ToAddressEdit->setText("bob@example.org");
+            // As the Send E-Mail command shows it.
+            dlg.setWindowModality(Qt::ApplicationModal);
+            dlg.show();
+            ModalWatcher watcher;
+            watcher.Other = [&](QWidget* w) {
+                if (!qobject_cast<TSendMailDlg*>(w) && !qobject_cast<TSendStatBox*>(w))
+                    watcher.Messages << QString("unexpected ") + w->metaObject()->className();
+            };
+            QString status;
+            dlg.OnStatBoxCreated = [&](TSendStatBox& box) {
+                // The default time-out stays: only Cancel ends these waits in time.
+                QCOMPARE(box.NMSMTP1->ReadLnTimeOut, 120000);
+                // Through the window system, which drops clicks on windows a
+                // modal one blocks.
+                QTimer::singleShot(300, box.CancelBtn, [&box] {
+                    QTest::mouseClick(box.windowHandle(), Qt::LeftButton, {}, box.CancelBtn->geometry().center());
+                });
+            };
+            dlg.SendBtnClick();
+            // The user's own choice needs no message.
+            QVERIFY2(errors.isEmpty(), qPrintable(c.name + (": " + errors.join(", "))));
+            QVERIFY2(watcher.Messages.isEmpty(), qPrintable(watcher.Messages.join(", ")));
+            QVERIFY(dlg.isEnabled());
+            // Nothing after the cancel, QUIT least of all.
+            const std::string got = peer.Finish();
+            QVERIFY2(got.rfind(c.start, 0) == 0, c.name);
+            QVERIFY2(got.size() >= c.end.size() && got.substr(got.size() - c.end.size()) == c.end, c.name);
+        }
+    }
+
     void invalidHostAsksOnceForAnother()
     {
         test::EnsureCoreApp();
@@ -319,6 +396,8 @@ private slots:
         QStringList asked;
         watcher.Other = [&](QWidget* w) {
             auto* input = qobject_cast<QDialog*>(w);
+            if (!input)
+                return;
             asked << w->windowTitle();
             if (auto* edit = w->findChild<QLineEdit*>())
                 edit->setText("still-no-host.invalid");
@@ -332,11 +411,23 @@ private slots:
     void sendMailCommandAttachesTheCardAndRemovesIt()
     {
         const QString install = dir.filePath("install/");
-        QDir().mkpath(install);
+        const QString runtime = dir.filePath("runtime"), temp = dir.filePath("tmp");
+        for (const QString& folder : {install, runtime, temp})
+            QDir().mkpath(folder);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTemp = qgetenv("TMPDIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        qputenv("TMPDIR", QFile::encodeName(temp));
+        // Links another user could plant where the picture used to go.
+        const QString victim = dir.filePath("victim.ziv");
+        std::ofstream(victim.toStdString(), std::ios::binary) << "the user's own card";
+        for (const QString& folder : {install, temp})
+            QVERIFY(QFile::link(victim, QDir(folder).filePath("Picture.jpg")));
         const std::string previousInstall = InstallDir;
         InstallDir = install.toStdString();
-        const std::string picture = InstallDir + "Picture.jpg";
         std::string sent, expected;
+        QString folderSeen;
+        mode_t folderMode = 0;
         {
             // No template browser at start: only the send dialog may open.
             TMainForm::QueueStartUpCommand = false;
@@ -359,18 +450,59 @@ private slots:
                 for (int i = 0; i < dlg->AttachmentsList->count(); ++i)
                     attachments << dlg->AttachmentsList->item(i)->text();
                 subject = dlg->SubjetEdit->text();
-                sent = ReadAll(picture);
+                if (!attachments.isEmpty()) {
+                    sent = ReadAll(attachments[0].toStdString());
+                    folderSeen = QFileInfo(attachments[0]).absolutePath();
+                    struct stat st {};
+                    if (::lstat(QFile::encodeName(folderSeen).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                        folderMode = st.st_mode & 07777;
+                }
                 dlg->reject();
             };
             form.CmSendMail->trigger();
-            QCOMPARE(attachments, QStringList{QString::fromStdString(picture)});
+            QCOMPARE(attachments.size(), 1);
+            QCOMPARE(QFileInfo(attachments[0]).fileName(), QString("Picture.jpg"));
             QCOMPARE(subject, QString("Picture.jpg"));
         }
         InstallDir = previousInstall;
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        qputenv("TMPDIR", oldTemp);
+        // A folder of this send's own, in the user's runtime folder, gone
+        // with the dialog.
+        QCOMPARE(QFileInfo(folderSeen).absolutePath(), QFileInfo(runtime).absoluteFilePath());
+        QCOMPARE(folderMode, mode_t(0700));
+        QVERIFY(!QFileInfo::exists(folderSeen));
+        QVERIFY(QDir(runtime).isEmpty());
         QVERIFY(!expected.empty());
         QVERIFY(sent == expected);
-        QVERIFY(!QFile::exists(QString::fromStdString(picture)));
+        QCOMPARE(ReadAll(victim.toStdString()), std::string("the user's own card"));
         QVERIFY(errors.isEmpty());
+    }
+
+    void sendMailCommandWithoutAPictureOpensNoDialog()
+    {
+        const QString runtime = dir.filePath("runtime-none");
+        QDir().mkpath(runtime);
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        QStringList opened;
+        {
+            TMainForm::QueueStartUpCommand = false;
+            TMainForm form;
+            // Too small to be drawn at 150 pixels per inch.
+            form.ObjMgr.Background().Width = 1;
+            ModalWatcher watcher;
+            watcher.Other = [&](QWidget* w) {
+                opened << w->metaObject()->className();
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+            };
+            form.CmSendMail->trigger();
+        }
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QCOMPARE(opened, QStringList{});
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(QDir(runtime).isEmpty());
     }
 };
 

@@ -8,7 +8,9 @@
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 
@@ -208,13 +210,83 @@ TEST_F(Composition, TextsOutsidePlainAsciiAreMadeSafe)
     EXPECT_EQ(h[0], "From: =?utf-8?B?Wm/Dqw==?= <z@example.org>");
     EXPECT_EQ(h[1], "To: =?utf-8?B?SsO8cmdlbg==?= <j@example.org>,plain@example.org");
     EXPECT_EQ(h[2], "Subject: =?utf-8?B?" + mime::Base64("Grüße  Bcc: victim@example.org") + "?=");
-    EXPECT_EQ(h.back(), "Content-Type: text/plain; charset=utf-8");
+    // The UTF-8 text travels as it is and says so.
+    EXPECT_EQ(h[h.size() - 2], "Content-Type: text/plain; charset=utf-8");
+    EXPECT_EQ(h.back(), "Content-Transfer-Encoding: 8bit");
 
     m.Subject = "a\nBcc: x@y";
     smtp.BuildMessage();
     EXPECT_EQ(smtp.FinalHeader.Lines[2], "Subject: a Bcc: x@y");
     for (const std::string& line : smtp.FinalHeader.Lines)
         EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+}
+
+TEST_F(Composition, Utf8TextPartDeclaresEightBitData)
+{
+    WriteBytes(dir / "a.bin", "abc");
+    TPostMessage& m = smtp.PostMessage;
+    m.Body = {"Schöne Grüße"};
+    m.Attachments = {dir / "a.bin"};
+    smtp.BuildMessage();
+    EXPECT_EQ(smtp.DataBlock().rfind("--" + smtp.Boundary() +
+                                          "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                                          "Content-Transfer-Encoding: 8bit\r\n\r\nSchöne Grüße\r\n--",
+                                      0),
+              0u)
+        << smtp.DataBlock();
+    // Plain ASCII keeps its bytes: no transfer encoding named.
+    m.Body = {"Hello"};
+    smtp.BuildMessage();
+    EXPECT_EQ(smtp.DataBlock().find("Content-Transfer-Encoding: 8bit"), std::string::npos);
+}
+
+TEST(MimeText, ParametersAreQuotedOrEncoded)
+{
+    struct Case {
+        const char* value;
+        const char* parameter;
+    } cases[] = {
+        {"Picture.jpg", "; name=\"Picture.jpg\""},
+        {"say \"hi\".jpg", "; name=\"say \\\"hi\\\".jpg\""},
+        {"a\\b", "; name=\"a\\\\b\""},
+        {"line\nbreak", "; name=\"line break\""},
+        {"Grüße \"x\" 100%.jpg", "; name*=utf-8''Gr%C3%BC%C3%9Fe%20%22x%22%20100%25.jpg"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mime::Parameter("name", c.value), c.parameter) << c.value;
+}
+
+TEST_F(Composition, AttachmentNamesReachTheRecipientWhole)
+{
+    // A real MIME parser reads the names back as they were.
+    const std::vector<std::string> names = {"say \"hi\".jpg", "Grüße \"Anna\".jpg"};
+    TPostMessage& m = smtp.PostMessage;
+    m.FromAddress = "ann@example.org";
+    m.ToAddress = {"bob@example.org"};
+    m.Body = {"Hallo"};
+    for (const std::string& name : names) {
+        WriteBytes(dir / name, "picture " + name);
+        m.Attachments.push_back(dir / name);
+    }
+    smtp.BuildMessage();
+    WriteBytes(dir / "message.eml", smtp.HeaderBlock() + smtp.DataBlock());
+    const std::string script = std::string(MORVAINE_MAIL_SCRIPTS) + "/check_message.py";
+    const std::string command = "/usr/bin/python3 '" + script + "' '" + (dir / "message.eml") + "' '" +
+                                (dir / "last.bin") + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    ASSERT_EQ(::pclose(pipe), 0) << out;
+    const nlohmann::json parsed = nlohmann::json::parse(out);
+    std::vector<std::string> received;
+    for (const auto& part : parsed["parts"])
+        if (part["filename"].is_string())
+            received.push_back(part["filename"]);
+    EXPECT_EQ(received, names) << out;
+    EXPECT_TRUE(parsed["defects"].empty()) << out;
 }
 
 TEST(MimeText, LongTextsSplitIntoWordsOnCharacterBoundaries)
@@ -267,6 +339,36 @@ TEST(SmtpText, ReplyCodes)
         EXPECT_EQ(smtp::ParseReplyCode(c.line), c.code) << c.line;
     EXPECT_EQ(ErrorOf([] { smtp::ParseReplyCode("32768 x"); }), "Range check error");
     EXPECT_EQ(ErrorOf([] { smtp::ParseReplyCode("99999999999"); }), "'9999999999' is not a valid integer value");
+}
+
+TEST(SmtpText, WhatCountsAsAReply)
+{
+    struct Case {
+        std::string line;
+        bool reply;
+    } cases[] = {
+        {"250 OK\r\n", true},  {"250-more\r\n", true}, {"250\r\n", true},     {"354 go\n", true},
+        {"199 x\r\n", true},   {"abc\r\n", false},     {"\r\n", false},        {"2\r\n", false},
+        {"25\r\n", false},     {"-250\r\n", false},    {"0250\r\n", false},    {"025 ok\r\n", false},
+        {"650 no\r\n", false}, {"2500 x\r\n", false},  {"250\tx\r\n", false}, {std::string("\0\r\n", 3), false},
+        {std::string("250\0\r\n", 5), false},           {" 250 x\r\n", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(smtp::HasReplyCode(c.line), c.reply) << smtp::UnreadableReply(c.line);
+
+    EXPECT_EQ(smtp::UnreadableReply("abc\r\n"), "The server's reply could not be read: \"abc\"");
+    EXPECT_EQ(smtp::UnreadableReply(std::string("\0\x1b[2J\r\n", 7)),
+              "The server's reply could not be read: \"\\x00\\x1b[2J\"");
+    EXPECT_EQ(smtp::UnreadableReply(std::string(200, 'z') + "\n"),
+              "The server's reply could not be read: \"" + std::string(80, 'z') + "...\"");
+}
+
+TEST(SmtpText, EnvelopeAddresses)
+{
+    for (const char* good : {"bob@example.org", "a+tag@x.org", "jürgen@beispiel.de"})
+        EXPECT_TRUE(smtp::IsEnvelopeAddress(good)) << good;
+    for (const char* bad : {"", "me@x.org> SIZE=1", "a b@x", "a\t@x", "<a@x", "a@x>", "a\x7f@x", " a@x"})
+        EXPECT_FALSE(smtp::IsEnvelopeAddress(bad)) << bad;
 }
 
 TEST(SmtpText, ContinuationLinesAndLineTaking)

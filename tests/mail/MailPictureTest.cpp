@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace morvaine;
 using morvaine::test::ErrorOf;
-using morvaine::test::RunAsAnotherUser;
 using morvaine::test::ScopedEnv;
 using morvaine::test::ScratchFolder;
 
@@ -33,16 +36,39 @@ TEST(MailPicture, CardDrawnAt150PixelsPerInch)
     EXPECT_NE(ErrorOf([&] { WriteMailPicture(card, dir / "tiny.jpg"); }).find("cannot be drawn"), std::string::npos);
 }
 
-TEST(MailPicture, GoesBesideTheProgramUnlessThatFolderIsReadOnly)
+TEST(MailPicture, EachSendGetsAPrivateFolderThatGoesWithIt)
 {
-    ScratchFolder dir;
-    ScratchFolder temp;
-    ScopedEnv tmpdir("TMPDIR", temp.Path());
-    EXPECT_EQ(MailPicturePath(dir.Path() + "/"), dir / "Picture.jpg");
-    // An installed program's folder takes no files from its users.
-    ::chmod(dir.Path().c_str(), 0755);
-    ::chmod(temp.Path().c_str(), 0777);
-    const std::string install = dir.Path() + "/";
-    const std::string expected = temp / "Picture.jpg";
-    EXPECT_TRUE(RunAsAnotherUser([&] { return MailPicturePath(install) == expected; }));
+    ScratchFolder runtime, temp;
+    const std::string runtimePath = runtime.Path(), tempPath = temp.Path();
+    struct Case {
+        std::optional<std::string> runtimeDir;
+        std::string parent;
+    } cases[] = {
+        {runtimePath, runtimePath},
+        {std::nullopt, tempPath},
+        // Neither a folder that is not there nor a relative one will do.
+        {runtimePath + "/gone", tempPath},
+        {"relative", tempPath},
+    };
+    ScopedEnv tmpdir("TMPDIR", tempPath);
+    for (const Case& c : cases) {
+        ScopedEnv xdg("XDG_RUNTIME_DIR", c.runtimeDir);
+        std::string folder;
+        {
+            MailPictureFolder one, two;
+            folder = one.Path();
+            EXPECT_EQ(std::filesystem::path(folder).parent_path(), c.parent) << c.parent;
+            EXPECT_NE(one.Path(), two.Path());
+            EXPECT_EQ(one.Picture(), folder + "/Picture.jpg");
+            struct stat st {};
+            ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            EXPECT_EQ(st.st_uid, ::getuid());
+            test::WriteBytes(one.Picture(), "jpeg");
+        }
+        EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(runtimePath));
+    EXPECT_TRUE(std::filesystem::is_empty(tempPath));
 }

@@ -1,8 +1,7 @@
 #include "mail/NMsmtp.h"
 #include "mail/Psock.h"
 
-#include "mail/ScriptedPeer.h"
-#include "platform/ScratchFolder.h"
+#include "mail/SmtpClientFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,63 +11,13 @@
 
 using namespace morvaine;
 using morvaine::test::ErrorOf;
-using morvaine::test::Script;
+using morvaine::test::Ok;
 using morvaine::test::ScratchFolder;
+using morvaine::test::Script;
 using morvaine::test::ScriptedPeer;
+using morvaine::test::SmtpClient;
 using morvaine::test::WriteBytes;
 using P = ScriptedPeer;
-
-namespace {
-
-const std::string Ok = "250 OK\r\n";
-
-// What happened, in order: events of the client.
-struct Journal {
-    std::vector<std::string> events;
-    void Bind(TNMSMTP& c)
-    {
-        c.OnConnect = [this] { events.push_back("connect"); };
-        c.OnDisconnect = [this] { events.push_back("disconnect"); };
-        c.OnHostResolved = [this] { events.push_back("resolved"); };
-        c.OnConnectionFailed = [this] { events.push_back("failed connection"); };
-        c.OnSendStart = [this] { events.push_back("send start"); };
-        c.OnSuccess = [this] { events.push_back("success"); };
-        c.OnFailure = [this] { events.push_back("failure"); };
-        c.OnRecipientNotFound = [this](const std::string& r) { events.push_back("not found " + r); };
-        c.OnEncodeStart = [this](const std::string&) { events.push_back("encode start"); };
-        c.OnEncodeEnd = [this](const std::string&) { events.push_back("encode end"); };
-    }
-};
-
-class SmtpClient : public ::testing::Test {
-protected:
-    void SetUp() override { test::EnsureCoreApp(); }
-
-    std::unique_ptr<TNMSMTP> Client(const ScriptedPeer& peer)
-    {
-        auto c = std::make_unique<TNMSMTP>();
-        c->Host = "127.0.0.1";
-        c->Port = peer.Port();
-        c->UserID = "me";
-        journal.Bind(*c);
-        return c;
-    }
-    void Fill(TNMSMTP& c)
-    {
-        c.PostMessage.FromAddress = "ann@example.org";
-        c.PostMessage.FromName = "Ann";
-        c.PostMessage.ToAddress = {"bob@example.org", "Carl <carl@example.org>"};
-        c.PostMessage.ToCarbonCopy = {"cc1@example.org", "SMTP:cc2@example.org"};
-        c.PostMessage.ToBlindCarbonCopy = {"bcc@example.org"};
-        c.PostMessage.Subject = "Hi";
-        c.PostMessage.Body = {"line one", ".", ".leading"};
-    }
-
-    Journal journal;
-    ScratchFolder dir;
-};
-
-} // namespace
 
 TEST_F(SmtpClient, AcceptingServerGetsTheWholeDialogueAndNoQuit)
 {
@@ -98,6 +47,9 @@ TEST_F(SmtpClient, AcceptingServerGetsTheWholeDialogueAndNoQuit)
         EXPECT_TRUE(c->PostMessage.ToBlindCarbonCopy.empty());
         EXPECT_TRUE(c->PostMessage.Attachments.empty());
         EXPECT_EQ(c->PostMessage.Body.size(), 3u);
+        EXPECT_EQ(c->AcceptedRecipients, (std::vector<std::string>{"bob@example.org", "carl@example.org",
+                                                                   "cc1@example.org", "cc2@example.org",
+                                                                   "bcc@example.org"}));
         header = c->HeaderBlock();
         data = c->DataBlock();
     }
@@ -214,6 +166,8 @@ TEST_F(SmtpClient, RefusedCopyRecipientIsReportedAndTheSendGoesOn)
     EXPECT_EQ(ErrorOf([&] { c->SendMail(); }), "554 rejected\r\n");
     // A refused message keeps its recipients.
     EXPECT_EQ(c->PostMessage.ToAddress.size(), 2u);
+    EXPECT_EQ(c->AcceptedRecipients, (std::vector<std::string>{"bob@example.org", "carl@example.org",
+                                                               "cc1@example.org", "bcc@example.org"}));
     c.reset();
     const std::string got = peer.Finish();
     EXPECT_NE(got.find("RCPT TO:<cc2@example.org>\r\nRCPT TO:<bcc@example.org>\r\nDATA\r\n"), std::string::npos);
@@ -268,6 +222,9 @@ TEST_F(SmtpClient, SilentServerTimesOutTheReplyWait)
     auto c = Client(peer);
     c->ReadLnTimeOut = 300;
     EXPECT_EQ(ErrorOf([&] { c->Connect(); }), "Socket readln timed out");
+    // Closed at once: no QUIT to wait a second time-out for.
+    EXPECT_FALSE(c->Connected());
+    EXPECT_EQ(peer.Finish(), "HELO me\r\n");
 }
 
 TEST_F(SmtpClient, UnreachablePortFailsTheConnection)
@@ -425,7 +382,7 @@ TEST_F(SmtpClient, AbortDuringASendCancelsTheWaitAndLateDataClosesTheSocket)
     QTimer::singleShot(100, [&] { c->Abort(); });
     EXPECT_EQ(ErrorOf([&] { c->SendMail(); }), "Socket readln aborted");
     EXPECT_FALSE(c->Busy());
-    // The late reply finds the cancel and drops the connection.
+    // The cancelled conversation is dropped at once; the late reply changes nothing.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (c->Connected() && std::chrono::steady_clock::now() < end) {
         QCoreApplication::processEvents();

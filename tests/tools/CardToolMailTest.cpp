@@ -157,11 +157,17 @@ TEST_F(CardToolMail, RealServerReceivesTheCardAsAParsableMessage)
 {
     SmtpSink sink(dir + "/inbox");
     ASSERT_TRUE(sink.Up()) << "the SMTP server (python3-aiosmtpd) did not start";
-    // A temporary folder of this test's own, so other tests running at the
-    // same time cannot put files where this one looks for leftovers.
-    const std::string temp = dir + "/tmp";
+    // Runtime and temporary folders of this test's own, so other tests
+    // running at the same time cannot put files where this one looks for
+    // leftovers.
+    const std::string temp = dir + "/tmp", runtime = dir + "/runtime";
     fs::create_directory(temp);
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
     setenv("TMPDIR", temp.c_str(), 1);
+    const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string previousRuntime = oldRuntime ? oldRuntime : "";
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const Ran r = Mail({"--server", "127.0.0.1:" + std::to_string(sink.Port()), "--from", "ann@example.org",
                         "--name", "Ann Smith", "--to", "bob@example.org", "--to", "Carl <carl@example.org>",
                         "--cc", "cc@example.org", "--bcc", "hidden@example.org", "--subject", "Birthday card",
@@ -212,7 +218,12 @@ TEST_F(CardToolMail, RealServerReceivesTheCardAsAParsableMessage)
                                                     "hidden@example.org"])"));
     // No picture is left behind.
     unsetenv("TMPDIR");
+    if (oldRuntime)
+        setenv("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
     EXPECT_TRUE(fs::is_empty(temp));
+    EXPECT_TRUE(fs::is_empty(runtime));
 }
 
 TEST_F(CardToolMail, FailuresAndUsage)
