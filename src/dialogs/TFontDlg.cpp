@@ -2,6 +2,7 @@
 
 #include "dialogs/FontDlgRules.h"
 #include "dialogs/TSamplePaintBox.h"
+#include "document/TextObject.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FontEngine.h"
@@ -281,7 +282,7 @@ std::optional<TextProperties> RunFontDialog(TFontDlg& dialog, const QCursor& col
 std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const QCursor& colorCursor)
 {
     TFontDlg dialog(parent);
-    dialog.SetArrangement(0);
+    dialog.SetArrangement(ArrangeLeft);
     dialog.SetMemoLines({});
     return RunFontDialog(dialog, colorCursor);
 }
