@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFrame>
 
 #include <optional>
 
