@@ -31,7 +31,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -540,10 +539,9 @@ void TMainForm::CmNewClick()
     TitleDirty = true;
     FitInWindow();
     try {
-        TSelTemplateDlg dialog(ContentDir(), this);
         // A card made from a template is untitled.
-        if (dialog.exec() == 1 && !dialog.ChosenPath.empty())
-            LoadCard(dialog.ChosenPath, true);
+        if (const std::optional<std::string> chosen = TSelTemplateDlg::Run(this, ContentDir()))
+            LoadCard(*chosen, true);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
@@ -558,12 +556,10 @@ void TMainForm::CmOpenClick()
     if (!InstallDir.empty())
         QDir::setCurrent(QFile::decodeName(InstallDir.c_str()));
     try {
-        TOpenZIVDlg dialog(this);
-        dialog.SetDirectory(Dudodade::OpenPath);
-        if (dialog.exec() == 1) {
-            Dudodade::OpenPath = dialog.Directory();
-            if (!dialog.ChosenPath.empty())
-                LoadCard(dialog.ChosenPath);
+        if (const std::optional<ChosenFile> chosen = TOpenZIVDlg::Run(this, Dudodade::OpenPath)) {
+            Dudodade::OpenPath = chosen->Folder;
+            if (!chosen->Path.empty())
+                LoadCard(chosen->Path);
         }
     } catch (const std::exception& e) {
         ShowError(e.what());
@@ -673,11 +669,7 @@ void TMainForm::CmSendMailClick()
         return;
     }
     try {
-        TSendMailDlg dialog(this);
-        dialog.AttachmentsList->clear();
-        dialog.AttachmentsList->addItem(QFile::decodeName(path.c_str()));
-        dialog.SubjetEdit->setText(QFileInfo(QFile::decodeName(path.c_str())).fileName());
-        dialog.exec();
+        TSendMailDlg::Run(this, path);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

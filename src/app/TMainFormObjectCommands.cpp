@@ -8,17 +8,17 @@
 #include "dialogs/TFontDlg.h"
 #include "dialogs/TInsImageDlg.h"
 #include "dialogs/TMaskDlg.h"
-#include "dialogs/TPMultiImageBox.h"
-#include "dialogs/TSamplePaintBox.h"
 #include "document/ObjectPlacement.h"
 #include "document/TextObject.h"
 #include "imaging/RasterOps.h"
 #include "platform/BusyCursor.h"
+#include "platform/Canvas.h"
 #include "platform/ErrorDisplay.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFrame>
+
+#include <optional>
 
 #include <strings.h>
 
@@ -89,14 +89,11 @@ void TMainForm::CmRotate90Click()
 
 bool TMainForm::EditMask(ImageObject& object)
 {
-    TMaskDlg dialog(this);
-    dialog.ImageBox->setCursor(Cursors::Get(Cursors::Fill));
-    dialog.MaskFolder = ContentDir() + "Mask";
-    dialog.SourcePicture = object.Picture;
-    dialog.MaskBitmap = object.Mask;
-    if (dialog.exec() != 1)
+    std::optional<Dib> mask =
+        TMaskDlg::Run(this, object.Picture, object.Mask, ContentDir() + "Mask", Cursors::Get(Cursors::Fill));
+    if (!mask)
         return false;
-    object.Mask = dialog.MaskBitmap.Empty() ? Dib() : dialog.MaskBitmap.ToMonochrome();
+    object.Mask = std::move(*mask);
     return true;
 }
 
@@ -121,25 +118,24 @@ void TMainForm::CmInsertImageClick()
     QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(InstallDir)));
     auto object = std::make_unique<ImageObject>();
     {
-        TInsImageDlg dialog(ContentDir(), this);
         if (PictureDir.empty())
             PictureDir = ContentDir() + "Image";
-        dialog.SetDirectory(PictureDir);
-        if (dialog.exec() != 1)
+        std::optional<ChosenPicture> chosen = TInsImageDlg::Run(this, ContentDir(), PictureDir);
+        if (!chosen)
             return;
-        PictureDir = dialog.Directory();
-        const std::string& path = dialog.ChosenPath;
+        PictureDir = chosen->Folder;
+        const std::string& path = chosen->Path;
         if (path.empty())
             return;
         const bool bmp = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".bmp") == 0;
         if (!(bmp && object->LoadPicture(path))) {
             // A file that did not decode leaves no preview: nothing to insert.
-            if (dialog.PreviewBox->Picture().Empty())
+            if (chosen->Picture.Empty())
                 return;
-            object->Picture = dialog.PreviewBox->Picture();
+            object->Picture = std::move(chosen->Picture);
             // Transparency the file carries becomes the starting mask, so clip
             // art arrives without a white box around it.
-            object->Mask = dialog.PreviewBox->Mask();
+            object->Mask = std::move(chosen->Mask);
             object->Width = CardUnitsAt300Ppi(object->Picture.Width());
             object->Height = CardUnitsAt300Ppi(object->Picture.Height());
         }
@@ -157,26 +153,25 @@ void TMainForm::CmInsertImageClick()
 }
 
 namespace {
-void PrepareFontDialog(TFontDlg& dialog)
+// Text widths depend on the font alone, so any canvas measures them.
+Point MeasureOnScratch(const TextObject& text, bool atLeastOneLetter)
 {
-    dialog.ColorSample->setCursor(Cursors::Get(Cursors::HotSpot));
+    Dib scratch(1, 1, 32);
+    Canvas canvas(scratch);
+    return MeasureText(canvas, text.Font, text.Lines, text.Arrangement, atLeastOneLetter);
 }
 } // namespace
 
 void TMainForm::CmInsertTextClick()
 {
-    TFontDlg dialog(this);
-    PrepareFontDialog(dialog);
-    dialog.SetArrangement(ArrangeLeft);
-    dialog.SetMemoLines({});
-    if (dialog.exec() != 1 || dialog.MemoLines().empty())
+    const std::optional<TextProperties> chosen = TFontDlg::Run(this, Cursors::Get(Cursors::HotSpot));
+    if (!chosen || chosen->Lines.empty())
         return;
     auto text = std::make_unique<TextObject>();
-    text->Font = dialog.WorkFont;
-    text->Lines = dialog.MemoLines();
-    text->Arrangement = uint8_t(dialog.Arrangement());
-    const Point size =
-        MeasureText(dialog.SamplePaintBox->SampleCanvas(), text->Font, text->Lines, text->Arrangement, false);
+    text->Font = chosen->Font;
+    text->Lines = chosen->Lines;
+    text->Arrangement = uint8_t(chosen->Arrangement);
+    const Point size = MeasureOnScratch(*text, false);
     text->Width = size.x;
     text->Height = size.y;
     const Point at = PlaceNewObject(View, size.x, size.y);
@@ -192,19 +187,16 @@ void TMainForm::CmTextPropertiesClick()
     if (!selected || selected->Kind != KindText)
         return;
     const auto& before = static_cast<const TextObject&>(*selected);
-    TFontDlg dialog(this);
-    PrepareFontDialog(dialog);
-    dialog.SetMemoLines(before.Lines);
-    dialog.SetArrangement(before.Arrangement);
-    dialog.WorkFont = before.Font;
-    if (dialog.exec() != 1 || dialog.MemoLines().empty())
+    const std::optional<TextProperties> chosen =
+        TFontDlg::Run(this, {before.Font, before.Lines, before.Arrangement}, Cursors::Get(Cursors::HotSpot));
+    if (!chosen || chosen->Lines.empty())
         return;
     ObjMgr.RememberSelected();
     auto& text = static_cast<TextObject&>(*ObjMgr.GetSelected());
-    text.Font = dialog.WorkFont;
-    text.Lines = dialog.MemoLines();
-    text.Arrangement = uint8_t(dialog.Arrangement());
-    const Point size = MeasureText(dialog.SamplePaintBox->SampleCanvas(), text.Font, text.Lines, text.Arrangement, true);
+    text.Font = chosen->Font;
+    text.Lines = chosen->Lines;
+    text.Arrangement = uint8_t(chosen->Arrangement);
+    const Point size = MeasureOnScratch(text, true);
     Controller->InvalidateSelection();
     SetRemeasuredSize(text, size.x, size.y);
     ObjMgr.Modified = true;

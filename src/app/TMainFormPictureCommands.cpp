@@ -20,12 +20,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSlider>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -74,13 +74,12 @@ ImageObject* SelectedPictureOf(ObjManager& card)
 
 void TMainForm::CmChangeFormSizeClick()
 {
-    TResizeDlg dialog(this);
-    dialog.WidthCm = CardUnitsToCm(ObjMgr.CardWidth());
-    dialog.HeightCm = CardUnitsToCm(ObjMgr.CardHeight());
-    if (dialog.exec() != 1)
+    const std::optional<SizeCm> chosen =
+        TResizeDlg::Run(this, {CardUnitsToCm(ObjMgr.CardWidth()), CardUnitsToCm(ObjMgr.CardHeight())});
+    if (!chosen)
         return;
     // A length under a tenth of a millimetre would leave a card of no size.
-    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(dialog.WidthCm)), std::max(1, CmToCardUnits(dialog.HeightCm)));
+    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(chosen->Width)), std::max(1, CmToCardUnits(chosen->Height)));
     FitInWindow();
     RefreshCommands();
 }
@@ -90,14 +89,12 @@ void TMainForm::CmResizeClick()
     CardObject* o = ObjMgr.GetSelected();
     if (!o)
         return;
-    TResizeDlg dialog(this);
-    dialog.WidthCm = CardUnitsToCm(o->Width);
-    dialog.HeightCm = CardUnitsToCm(o->Height);
-    if (dialog.exec() != 1)
+    const std::optional<SizeCm> chosen = TResizeDlg::Run(this, {CardUnitsToCm(o->Width), CardUnitsToCm(o->Height)});
+    if (!chosen)
         return;
     Controller->InvalidateSelection();
     // Pictures take the size; texts get the font size that fits it.
-    ObjMgr.ResizeSelected(CmToCardUnits(dialog.WidthCm), CmToCardUnits(dialog.HeightCm));
+    ObjMgr.ResizeSelected(CmToCardUnits(chosen->Width), CmToCardUnits(chosen->Height));
     Controller->InvalidateSelection();
     RefreshCommands();
 }
@@ -107,15 +104,13 @@ void TMainForm::CmHSVClick()
     ImageObject* picture = SelectedPictureOf(ObjMgr);
     if (!picture)
         return;
-    TAdjustHSVDlg dialog(this);
-    dialog.SetPicture(picture->Picture);
-    if (dialog.exec() != 1)
+    const std::optional<HsvAdjustment> hsv = TAdjustHSVDlg::Run(this, picture->Picture);
+    if (!hsv)
         return;
     ObjMgr.RememberSelected();
     try {
         BusyCursor busy;
-        AdjustHSV(picture->Picture, dialog.HueTrackBar->value(), dialog.SatTrackBar->value(),
-                  dialog.ValTrackBar->value());
+        AdjustHSV(picture->Picture, hsv->Hue, hsv->Saturation, hsv->Value);
     } catch (const Error& e) {
         // The picture may be partly adjusted: it is shown as it is, and Undo
         // brings the whole of it back.
@@ -131,14 +126,13 @@ void TMainForm::CmBCClick()
     ImageObject* picture = SelectedPictureOf(ObjMgr);
     if (!picture)
         return;
-    TAdjustBCDlg dialog(this);
-    dialog.SetPicture(picture->Picture);
-    if (dialog.exec() != 1)
+    const std::optional<BrightnessContrast> bc = TAdjustBCDlg::Run(this, picture->Picture);
+    if (!bc)
         return;
     ObjMgr.RememberSelected();
     try {
         BusyCursor busy;
-        AdjustBrightnessContrast(picture->Picture, dialog.BrightTrackBar->value(), dialog.ConTrackBar->value());
+        AdjustBrightnessContrast(picture->Picture, bc->Brightness, bc->Contrast);
     } catch (const Error& e) {
         ShowError(e.what()); // as for hue and saturation
     }

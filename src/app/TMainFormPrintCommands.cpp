@@ -14,12 +14,11 @@ namespace morvaine {
 void TMainForm::CmChangeFormBitmapClick()
 {
     try {
-        TNewFormDlg dialog(ContentDir(), this);
-        if (dialog.exec() == 1 && dialog.Candidate) {
+        if (const std::unique_ptr<ImageObject> background = TNewFormDlg::Run(this, ContentDir())) {
             // The card keeps its size; only its picture changes.
-            dialog.Candidate->Width = ObjMgr.CardWidth();
-            dialog.Candidate->Height = ObjMgr.CardHeight();
-            ObjMgr.SetBackground(*dialog.Candidate);
+            background->Width = ObjMgr.CardWidth();
+            background->Height = ObjMgr.CardHeight();
+            ObjMgr.SetBackground(*background);
             FitInWindow();
         }
     } catch (const std::exception& e) {

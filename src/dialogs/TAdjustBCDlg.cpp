@@ -34,9 +34,28 @@ void TAdjustBCDlg::ConTrackBarChange()
     TrackBarMoved(ConTrackBar, LabelContrast);
 }
 
+TAdjustBCDlg::TAdjustBCDlg(const Dib& picture, QWidget* parent) : TAdjustBCDlg(parent)
+{
+    SetPicture(picture);
+}
+
+std::optional<BrightnessContrast> TAdjustBCDlg::Run(QWidget* parent, const Dib& picture)
+{
+    TAdjustBCDlg dialog(picture, parent);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+
+BrightnessContrast TAdjustBCDlg::Result() const
+{
+    return {BrightTrackBar->value(), ConTrackBar->value()};
+}
+
 Dib TAdjustBCDlg::Adjusted() const
 {
-    return BrightnessContrastPreview(SourcePreview, BrightTrackBar->value(), ConTrackBar->value());
+    const BrightnessContrast a = Result();
+    return BrightnessContrastPreview(SourcePreview, a.Brightness, a.Contrast);
 }
 
 } // namespace morvaine

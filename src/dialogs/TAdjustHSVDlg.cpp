@@ -43,9 +43,28 @@ void TAdjustHSVDlg::ValTrackBarChange()
     TrackBarMoved(ValTrackBar, LabelValue);
 }
 
+TAdjustHSVDlg::TAdjustHSVDlg(const Dib& picture, QWidget* parent) : TAdjustHSVDlg(parent)
+{
+    SetPicture(picture);
+}
+
+std::optional<HsvAdjustment> TAdjustHSVDlg::Run(QWidget* parent, const Dib& picture)
+{
+    TAdjustHSVDlg dialog(picture, parent);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+
+HsvAdjustment TAdjustHSVDlg::Result() const
+{
+    return {HueTrackBar->value(), SatTrackBar->value(), ValTrackBar->value()};
+}
+
 Dib TAdjustHSVDlg::Adjusted() const
 {
-    return HsvPreview(SourcePreview, HueTrackBar->value(), SatTrackBar->value(), ValTrackBar->value());
+    const HsvAdjustment a = Result();
+    return HsvPreview(SourcePreview, a.Hue, a.Saturation, a.Value);
 }
 
 } // namespace morvaine

@@ -2,6 +2,7 @@
 
 #include "dialogs/FontDlgRules.h"
 #include "dialogs/TSamplePaintBox.h"
+#include "document/TextObject.h"
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FontEngine.h"
@@ -9,6 +10,7 @@
 #include <QButtonGroup>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -258,6 +260,42 @@ void TFontDlg::FormCreate()
     connect(CancelBtn, &QPushButton::clicked, this, &TFontDlg::reject);
 
     resize(sizeHint().expandedTo(QSize(440, 0)));
+}
+
+TFontDlg::TFontDlg(const TextProperties& text, QWidget* parent) : TFontDlg(parent)
+{
+    SetMemoLines(text.Lines);
+    SetArrangement(text.Arrangement);
+    WorkFont = text.Font;
+}
+
+namespace {
+std::optional<TextProperties> RunFontDialog(TFontDlg& dialog, const QCursor& colorCursor)
+{
+    dialog.ColorSample->setCursor(colorCursor);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+} // namespace
+
+std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const QCursor& colorCursor)
+{
+    TFontDlg dialog(parent);
+    dialog.SetArrangement(ArrangeLeft);
+    dialog.SetMemoLines({});
+    return RunFontDialog(dialog, colorCursor);
+}
+
+std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const TextProperties& text, const QCursor& colorCursor)
+{
+    TFontDlg dialog(text, parent);
+    return RunFontDialog(dialog, colorCursor);
+}
+
+TextProperties TFontDlg::Result() const
+{
+    return {WorkFont, MemoLines(), Arrangement()};
 }
 
 std::vector<std::string> TFontDlg::MemoLines() const

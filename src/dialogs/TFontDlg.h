@@ -1,14 +1,17 @@
 #pragma once
+#include "dialogs/DialogValues.h"
 #include "platform/Font.h"
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class QButtonGroup;
 class QColorDialog;
 class QComboBox;
+class QCursor;
 class QFrame;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,14 +23,25 @@ class TSamplePaintBox;
 
 // "Font Style": the lines of a text object with its face, size, style, colour
 // and arrangement, and a sample of the first line placed as the arrangement
-// places it. The caller fills the memo, the arrangement buttons and WorkFont,
-// and reads them back after OK.
+// places it. It starts from a text's properties (or the fresh font for a new
+// text) and returns the properties chosen.
 class TFontDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TFontDlg(QWidget* parent = nullptr);
     // A given face list (sorted), for tests.
     TFontDlg(const std::vector<std::string>& faces, QWidget* parent = nullptr);
+    // Editing a text's properties.
+    TFontDlg(const TextProperties& text, QWidget* parent);
+
+    // Shows the dialog for a new text (the fresh font, arranged left, no
+    // lines), with the pointer colorCursor over the colour swatch: the
+    // properties chosen, nothing on Cancel.
+    static std::optional<TextProperties> Run(QWidget* parent, const QCursor& colorCursor);
+    // The same for a text's properties.
+    static std::optional<TextProperties> Run(QWidget* parent, const TextProperties& text, const QCursor& colorCursor);
+    // The memo's lines, the working font and the arrangement.
+    TextProperties Result() const;
 
     QComboBox* FontCB;
     QComboBox* FontSizeCB;

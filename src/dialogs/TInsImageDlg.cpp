@@ -333,4 +333,19 @@ void TInsImageDlg::OKBtnClick()
     done(1);
 }
 
+std::optional<ChosenPicture> TInsImageDlg::Run(QWidget* parent, const std::string& installDir,
+                                               const std::string& folder)
+{
+    TInsImageDlg dialog(installDir, parent);
+    dialog.SetDirectory(folder);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+
+ChosenPicture TInsImageDlg::Result() const
+{
+    return {directory_, ChosenPath, PreviewBox->Picture(), PreviewBox->Mask()};
+}
+
 } // namespace morvaine

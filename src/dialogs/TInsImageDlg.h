@@ -1,7 +1,10 @@
 #pragma once
+#include "dialogs/DialogValues.h"
+
 #include <QDialog>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,12 @@ public:
     // Drives (for the CD and the drive box) and home folder given, for tests.
     TInsImageDlg(const std::string& installDir, const DriveList& drives, const std::string& home,
                  QWidget* parent = nullptr);
+
+    // Shows the dialog at a folder: the file chosen with what the preview
+    // decoded of it, nothing on Cancel.
+    static std::optional<ChosenPicture> Run(QWidget* parent, const std::string& installDir,
+                                            const std::string& folder);
+    ChosenPicture Result() const;
 
     // The selected file's name, or the mask; a path typed here is taken by OK.
     QLineEdit* FileNameEdit;

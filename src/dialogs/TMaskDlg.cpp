@@ -10,6 +10,7 @@
 #include "platform/NumberFormat.h"
 
 #include <QButtonGroup>
+#include <QCursor>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -153,6 +154,29 @@ TMaskDlg::TMaskDlg(QWidget* parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }
 
+TMaskDlg::TMaskDlg(const Dib& picture, const Dib& mask, const std::string& maskFolder, QWidget* parent)
+    : TMaskDlg(parent)
+{
+    SourcePicture = picture;
+    MaskBitmap = mask;
+    MaskFolder = maskFolder;
+}
+
+std::optional<Dib> TMaskDlg::Run(QWidget* parent, const Dib& picture, const Dib& mask,
+                                 const std::string& maskFolder, const QCursor& fillCursor)
+{
+    TMaskDlg dialog(picture, mask, maskFolder, parent);
+    dialog.ImageBox->setCursor(fillCursor);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+
+Dib TMaskDlg::Result() const
+{
+    return MaskBitmap.Empty() ? Dib() : MaskBitmap.ToMonochrome();
+}
+
 void TMaskDlg::showEvent(QShowEvent* e)
 {
     FormShow();
@@ -204,12 +228,12 @@ void TMaskDlg::ImageBoxMouseDown(Qt::MouseButton button, int x, int y)
 
 void TMaskDlg::LoadMaskBtnClick()
 {
-    TMaskLoadDlg select(MaskFolder, this);
-    if (select.exec() != 1 || select.MaskFileName.empty())
+    const std::optional<std::string> file = TMaskLoadDlg::Run(this, MaskFolder);
+    if (!file)
         return;
     try {
         BusyCursor busy;
-        MaskBitmap = MaskFromFile(select.MaskFileName, SourcePicture.Width(), SourcePicture.Height());
+        MaskBitmap = MaskFromFile(*file, SourcePicture.Width(), SourcePicture.Height());
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;

@@ -4,8 +4,10 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
+class QCursor;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -15,12 +17,21 @@ namespace morvaine {
 
 // "Image Transparent": clicking the picture floods the similar colours around
 // the click with transparency (or opacity), a ready-made mask can be loaded,
-// or the mask erased. The card changes only when the caller takes
-// MaskBitmap back after OK.
+// or the mask erased. It works on copies: the card changes only when the
+// caller takes the mask it returns.
 class TMaskDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TMaskDlg(QWidget* parent = nullptr);
+    // Editing the mask of a picture; Load Mask looks in maskFolder.
+    TMaskDlg(const Dib& picture, const Dib& mask, const std::string& maskFolder, QWidget* parent);
+
+    // Shows the dialog with the pointer fillCursor over the picture: the mask
+    // as the card keeps it (see Result), nothing on Cancel.
+    static std::optional<Dib> Run(QWidget* parent, const Dib& picture, const Dib& mask,
+                                  const std::string& maskFolder, const QCursor& fillCursor);
+    // The mask at one bit per pixel, or an empty Dib for no mask.
+    Dib Result() const;
 
     QWidget* ImageBox;
     QWidget* MaskBox;

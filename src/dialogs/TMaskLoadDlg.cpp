@@ -76,6 +76,14 @@ void TMaskLoadDlg::TemplateFileListChange()
     }
 }
 
+std::optional<std::string> TMaskLoadDlg::Run(QWidget* parent, const std::string& folder)
+{
+    TMaskLoadDlg dialog(folder, parent);
+    if (dialog.exec() != 1 || dialog.MaskFileName.empty())
+        return std::nullopt;
+    return dialog.MaskFileName;
+}
+
 void TMaskLoadDlg::OKBtnClick()
 {
     if (TemplateFileList->count() > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDialog>
 
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -14,6 +15,9 @@ class TMaskLoadDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TMaskLoadDlg(const std::string& folder, QWidget* parent = nullptr);
+
+    // Shows the dialog: the chosen file, nothing on Cancel or without a choice.
+    static std::optional<std::string> Run(QWidget* parent, const std::string& folder);
 
     QListWidget* TemplateFileList;
     QLabel* PreviewImage;

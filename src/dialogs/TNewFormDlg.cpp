@@ -320,4 +320,12 @@ void TNewFormDlg::ColorSampleClick()
     }
 }
 
+std::unique_ptr<ImageObject> TNewFormDlg::Run(QWidget* parent, const std::string& installDir)
+{
+    TNewFormDlg dialog(installDir, parent);
+    if (dialog.exec() != 1)
+        return nullptr;
+    return std::move(dialog.Candidate);
+}
+
 } // namespace morvaine

@@ -34,6 +34,10 @@ public:
     TNewFormDlg(const std::string& installDir, const DriveList& drives, QWidget* parent = nullptr);
     ~TNewFormDlg() override;
 
+    // Shows the dialog: the background built from the chosen file (at its
+    // natural size), null on Cancel or without one.
+    static std::unique_ptr<ImageObject> Run(QWidget* parent, const std::string& installDir);
+
     QListWidget* TemplateFileList;
     QComboBox* TemplateDirList;
     QWidget* PreviewImage;

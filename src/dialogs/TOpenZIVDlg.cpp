@@ -220,4 +220,13 @@ void TOpenZIVDlg::OKBtnClick()
     done(1);
 }
 
+std::optional<ChosenFile> TOpenZIVDlg::Run(QWidget* parent, const std::string& folder)
+{
+    TOpenZIVDlg dialog(parent);
+    dialog.SetDirectory(folder);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+
 } // namespace morvaine

@@ -1,6 +1,9 @@
 #pragma once
+#include "dialogs/DialogValues.h"
+
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,10 @@ public:
     explicit TOpenZIVDlg(QWidget* parent = nullptr);
     // Drives and home folder given, for tests.
     TOpenZIVDlg(const DriveList& drives, const std::string& home, QWidget* parent = nullptr);
+
+    // Shows the dialog at a folder: the card file chosen, nothing on Cancel.
+    static std::optional<ChosenFile> Run(QWidget* parent, const std::string& folder);
+    ChosenFile Result() const { return {directory_, ChosenPath}; }
 
     QLineEdit* FileNameEdit;
     // The folder list: the folders from the drive's root down to the current

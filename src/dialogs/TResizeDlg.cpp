@@ -80,6 +80,20 @@ TResizeDlg::TResizeDlg(QWidget* parent) : QDialog(parent)
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }
 
+TResizeDlg::TResizeDlg(SizeCm size, QWidget* parent) : TResizeDlg(parent)
+{
+    WidthCm = size.Width;
+    HeightCm = size.Height;
+}
+
+std::optional<SizeCm> TResizeDlg::Run(QWidget* parent, SizeCm size)
+{
+    TResizeDlg dialog(size, parent);
+    if (dialog.exec() != 1)
+        return std::nullopt;
+    return dialog.Result();
+}
+
 LengthUnit TResizeDlg::Unit() const
 {
     return UnitCB->currentIndex() == 1 ? LengthUnit::Inch : LengthUnit::Cm;

@@ -1,7 +1,10 @@
 #pragma once
+#include "dialogs/DialogValues.h"
 #include "platform/LengthUnits.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +19,13 @@ class TResizeDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TResizeDlg(QWidget* parent = nullptr);
+    // Starting from a size.
+    TResizeDlg(SizeCm size, QWidget* parent);
+
+    // Shows the dialog for a size: the size chosen, nothing on Cancel.
+    static std::optional<SizeCm> Run(QWidget* parent, SizeCm size);
+    // The size taken by OK (the one given until then).
+    SizeCm Result() const { return {WidthCm, HeightCm}; }
 
     QLineEdit* WidthEdit;
     QLineEdit* HeightEdit;
@@ -24,7 +34,7 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
-    // Set by the caller before showing; the result after OK.
+    // The size shown first; the result after OK.
     double WidthCm = 10.0;
     double HeightCm = 10.0;
     // Set while one edit's change rewrites the other.

@@ -315,4 +315,12 @@ void TSelTemplateDlg::CloseBtnClick()
     done(2);
 }
 
+std::optional<std::string> TSelTemplateDlg::Run(QWidget* parent, const std::string& installDir)
+{
+    TSelTemplateDlg dialog(installDir, parent);
+    if (dialog.exec() != 1 || dialog.ChosenPath.empty())
+        return std::nullopt;
+    return dialog.ChosenPath;
+}
+
 } // namespace morvaine

@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     // Base folders below installDir (ending in "/") and on the example CD.
     explicit TSelTemplateDlg(const std::string& installDir, QWidget* parent = nullptr);
     TSelTemplateDlg(const std::string& installDir, const DriveList& drives, QWidget* parent = nullptr);
+
+    // Shows the dialog: the path of the template Loading chose, nothing after
+    // Close or without a template.
+    static std::optional<std::string> Run(QWidget* parent, const std::string& installDir);
 
     QTreeWidget* TypeTreeView;
     QScrollArea* TemplateScrollBox;

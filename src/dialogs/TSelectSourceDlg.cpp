@@ -30,10 +30,10 @@ class ScanDialogs : public ScanUserInterface {
 public:
     bool SelectDevice(void* parent, const std::vector<ScanDeviceInfo>& devices, std::string& chosen) override
     {
-        TSelectSourceDlg dialog(devices, chosen, WidgetOf(parent));
-        if (dialog.exec() != 1 || dialog.ChosenDevice().empty())
+        const std::optional<std::string> device = TSelectSourceDlg::Run(WidgetOf(parent), devices, chosen);
+        if (!device)
             return false;
-        chosen = dialog.ChosenDevice();
+        chosen = *device;
         return true;
     }
 
@@ -114,6 +114,15 @@ void InstallScanDialogs()
 {
     static ScanDialogs dialogs;
     SaneManager::Instance().SetUserInterface(&dialogs);
+}
+
+std::optional<std::string> TSelectSourceDlg::Run(QWidget* parent, const std::vector<ScanDeviceInfo>& devices,
+                                                 const std::string& current)
+{
+    TSelectSourceDlg dialog(devices, current, parent);
+    if (dialog.exec() != 1 || dialog.ChosenDevice().empty())
+        return std::nullopt;
+    return dialog.ChosenDevice();
 }
 
 } // namespace morvaine

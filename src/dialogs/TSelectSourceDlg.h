@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ class TSelectSourceDlg : public QDialog {
 public:
     TSelectSourceDlg(const std::vector<ScanDeviceInfo>& devices, const std::string& current,
                      QWidget* parent = nullptr);
+
+    // Shows the list with the current device selected: the device chosen,
+    // nothing on Cancel or without one.
+    static std::optional<std::string> Run(QWidget* parent, const std::vector<ScanDeviceInfo>& devices,
+                                          const std::string& current);
 
     QListWidget* SourceList;
     QLabel* EmptyLabel;

@@ -9,7 +9,9 @@
 #include "widgets/TTexturedPanel.h"
 
 #include <QButtonGroup>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -269,6 +271,20 @@ void TSendMailDlg::SendBtnClick()
     // Destroying the client drops the connection without QUIT.
     box.reset();
     setEnabled(true);
+}
+
+TSendMailDlg::TSendMailDlg(const std::string& attachment, QWidget* parent) : TSendMailDlg(parent)
+{
+    const QString path = QFile::decodeName(attachment.c_str());
+    AttachmentsList->clear();
+    AttachmentsList->addItem(path);
+    SubjetEdit->setText(QFileInfo(path).fileName());
+}
+
+void TSendMailDlg::Run(QWidget* parent, const std::string& attachment)
+{
+    TSendMailDlg dialog(attachment, parent);
+    dialog.exec();
 }
 
 } // namespace morvaine

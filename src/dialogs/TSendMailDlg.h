@@ -2,6 +2,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <string>
 
 class QButtonGroup;
 class QLabel;
@@ -22,6 +23,12 @@ class TSendMailDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TSendMailDlg(QWidget* parent = nullptr);
+    // Sending a picture file: it is the one attachment, its file name the subject.
+    TSendMailDlg(const std::string& attachment, QWidget* parent);
+
+    // Shows the dialog for a picture file until it is closed; the dialog
+    // sends by itself and gives nothing back.
+    static void Run(QWidget* parent, const std::string& attachment);
     ~TSendMailDlg() override;
 
     TTexturedPanel* Background;

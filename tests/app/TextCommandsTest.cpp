@@ -1,8 +1,10 @@
 #include "app/TMainForm.h"
 #include "dialogs/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
+#include "document/ObjectPlacement.h"
 #include "document/TextObject.h"
 #include "mail/Dudodade.h"
+#include "platform/Canvas.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/FontEngine.h"
 
@@ -179,6 +181,43 @@ private slots:
         // Undo puts the old place back too.
         form.ObjMgr.Undo();
         QCOMPARE((QList<int>{t->Left, t->Top, t->Width, t->Height}), (QList<int>{2000, 3000, 400, 300}));
+    }
+
+    void textsAreSizedAsTheirLinesMeasure()
+    {
+        // Measured here on a canvas of our own: widths depend on the font alone.
+        Dib surface(8, 8, 32);
+        Canvas canvas(surface);
+        TMainForm form;
+        ModalAnswerer answers;
+        answers.Answers.push_back(WithFontDlg([](TFontDlg& d) {
+            d.TextMemo->setPlainText(QStringLiteral("Happy birthday\nAnna"));
+            d.OkBtn->click();
+        }));
+        form.CmInsertText->trigger();
+        QVERIFY(answers.Unexpected.isEmpty() && answers.Answers.empty());
+        CardObject* o = form.ObjMgr.GetSelected();
+        QVERIFY(o && o->Kind == KindText);
+        auto* inserted = static_cast<TextObject*>(o);
+        const Point lines = MeasureText(canvas, inserted->Font, {"Happy birthday", "Anna"}, ArrangeLeft, false);
+        QVERIFY(lines.x > 0 && lines.y > 0);
+        QCOMPARE((QList<int>{inserted->Width, inserted->Height}), (QList<int>{lines.x, lines.y}));
+
+        // Text Properties gives a line with nothing to see the size of "A".
+        Font font;
+        font.Name = "DejaVu Serif";
+        font.Size = 24;
+        TextObject* t = AddTitle(form, font, ArrangeLeft);
+        answers.Answers.push_back(WithFontDlg([](TFontDlg& d) {
+            d.SetMemoLines({""});
+            d.OkBtn->click();
+        }));
+        form.CmTextProperties->trigger();
+        QVERIFY(answers.Unexpected.isEmpty() && answers.Answers.empty());
+        QCOMPARE(t->Lines, std::vector<std::string>{""});
+        const Point letter = MeasureText(canvas, t->Font, {"A"}, ArrangeLeft, false);
+        QVERIFY(letter.x > 0);
+        QCOMPARE((QList<int>{t->Left, t->Top, t->Width, t->Height}), (QList<int>{2000, 3000, letter.x, letter.y}));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "imaging/RasterOps.h"
 #include "platform/NumberFormat.h"
 
+#include "RunDialogSupport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -293,6 +295,84 @@ private slots:
         QCOMPARE(dialog.exec(), 2);
         QCOMPARE(dialog.WidthCm, 10.0);
         QCOMPARE(dialog.HeightCm, 15.0);
+    }
+
+    void adjustRunsReturnThePositionsOnOkOnly_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void adjustRunsReturnThePositionsOnOkOnly()
+    {
+        QFETCH(bool, ok);
+        const Dib picture = Colourful(40, 30);
+        const Dib preview = MakeAdjustPreview(picture);
+
+        test::AnswerDialog<TAdjustHSVDlg> hsvAnswer([&](TAdjustHSVDlg& d) {
+            // Built from the picture it was given.
+            QCOMPARE(d.SourcePreview.Width(), preview.Width());
+            QCOMPARE(d.SourcePreview.GetPixel(3, 2), preview.GetPixel(3, 2));
+            d.HueTrackBar->setValue(120);
+            d.SatTrackBar->setValue(-40);
+            d.ValTrackBar->setValue(25);
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        const std::optional<HsvAdjustment> hsv = TAdjustHSVDlg::Run(nullptr, picture);
+        QVERIFY(hsvAnswer.Answered && !hsvAnswer.WrongDialog);
+        QCOMPARE(hsv.has_value(), ok);
+        if (ok)
+            QCOMPARE((QList<int>{hsv->Hue, hsv->Saturation, hsv->Value}), (QList<int>{120, -40, 25}));
+
+        test::AnswerDialog<TAdjustBCDlg> bcAnswer([&](TAdjustBCDlg& d) {
+            QCOMPARE(d.SourcePreview.Height(), preview.Height());
+            QCOMPARE(d.SourcePreview.GetPixel(5, 7), preview.GetPixel(5, 7));
+            d.BrightTrackBar->setValue(-70);
+            d.ConTrackBar->setValue(33);
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        const std::optional<BrightnessContrast> bc = TAdjustBCDlg::Run(nullptr, picture);
+        QVERIFY(bcAnswer.Answered && !bcAnswer.WrongDialog);
+        QCOMPARE(bc.has_value(), ok);
+        if (ok)
+            QCOMPARE((QList<int>{bc->Brightness, bc->Contrast}), (QList<int>{-70, 33}));
+    }
+
+    void resizeRunShowsTheSizeAndReturnsTheOneChosen_data()
+    {
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("widthCm");
+        QTest::addColumn<double>("heightCm");
+        // Linked: the height follows the width in proportion.
+        QTest::newRow("typed") << "12" << true << 12.0 << 18.0;
+        QTest::newRow("not positive keeps the size") << "0" << true << 8.0 << 12.0;
+        QTest::newRow("cancelled") << "12" << false << 0.0 << 0.0;
+    }
+
+    void resizeRunShowsTheSizeAndReturnsTheOneChosen()
+    {
+        QFETCH(QString, width);
+        QFETCH(bool, ok);
+        QFETCH(double, widthCm);
+        QFETCH(double, heightCm);
+        QString shownWidth, shownHeight;
+        test::AnswerDialog<TResizeDlg> answer([&](TResizeDlg& d) {
+            shownWidth = d.WidthEdit->text();
+            shownHeight = d.HeightEdit->text();
+            Type(d.WidthEdit, width);
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        const std::optional<SizeCm> size = TResizeDlg::Run(nullptr, {8.0, 12.0});
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(shownWidth, QStringLiteral("8"));
+        QCOMPARE(shownHeight, QStringLiteral("12"));
+        QCOMPARE(size.has_value(), ok);
+        if (ok) {
+            QCOMPARE(size->Width, widthCm);
+            QCOMPARE(size->Height, heightCm);
+        }
     }
 };
 

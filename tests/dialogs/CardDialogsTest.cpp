@@ -5,6 +5,8 @@
 #include "document/ObjManager.h"
 #include "platform/ErrorDisplay.h"
 
+#include "RunDialogSupport.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -297,6 +299,37 @@ private slots:
         QCOMPARE(QString::fromStdString(dialog.ChosenPath), QString::fromStdString(Path("New/empty.ziv")));
     }
 
+    void templateRunReturnsTheTemplateLoaded_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("chosen"); // "" for nothing
+        QTest::newRow("loading the second") << "load" << "Template/b-landscape.ziv";
+        QTest::newRow("loading in a folder without templates") << "load empty" << "";
+        QTest::newRow("closed") << "close" << "";
+    }
+
+    void templateRunReturnsTheTemplateLoaded()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, chosen);
+        test::AnswerDialog<TSelTemplateDlg> answer([&](TSelTemplateDlg& d) {
+            if (action == "close") {
+                d.CloseBtn->click();
+                return;
+            }
+            if (action == "load empty")
+                d.ListFolder(Path("Template/Wedding"));
+            else
+                d.TemplatePaintMouseDown(200, 20);
+            d.LoadBtn->click();
+        });
+        const std::optional<std::string> path = TSelTemplateDlg::Run(nullptr, install_);
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(path.has_value(), !chosen.isEmpty());
+        if (path)
+            QCOMPARE(QString::fromStdString(*path), QString::fromStdString(Path(chosen.toStdString())));
+    }
+
     void templateDialogCancels()
     {
         FakeDrives drives;
@@ -457,6 +490,39 @@ private slots:
         dialog.OKBtnClick();
         QCOMPARE(dialog.result(), 1);
         QCOMPARE(QString::fromStdString(dialog.ChosenPath), QString::fromStdString(Path("Template/b-landscape.ziv")));
+    }
+
+    void openRunReturnsTheFolderAndTheCard_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("card"); // "" for none
+        QTest::newRow("second card") << "Template" << true << "Template/b-landscape.ziv";
+        QTest::newRow("folder without cards") << "Template/Wedding" << true << "";
+        QTest::newRow("cancelled") << "Template" << false << "";
+    }
+
+    void openRunReturnsTheFolderAndTheCard()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, ok);
+        QFETCH(QString, card);
+        QString shownFolder;
+        test::AnswerDialog<TOpenZIVDlg> answer([&](TOpenZIVDlg& d) {
+            shownFolder = QString::fromStdString(d.Directory());
+            if (d.FileListBox1->count() > 1)
+                d.FileListBox1->setCurrentRow(1);
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        const std::optional<ChosenFile> chosen = TOpenZIVDlg::Run(nullptr, Path(folder.toStdString()));
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(shownFolder, QString::fromStdString(Path(folder.toStdString())));
+        QCOMPARE(chosen.has_value(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(QString::fromStdString(chosen->Folder), QString::fromStdString(Path(folder.toStdString())));
+        QCOMPARE(QString::fromStdString(chosen->Path),
+                 card.isEmpty() ? QString() : QString::fromStdString(Path(card.toStdString())));
     }
 
     void openDialogChoosesOnlyFromTheListShown_data()

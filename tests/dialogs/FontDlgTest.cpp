@@ -6,8 +6,11 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/FontEngine.h"
 
+#include "RunDialogSupport.h"
+
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCursor>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -411,7 +414,7 @@ private slots:
 
     void fontDialogCallerProtocol()
     {
-        // As Text Properties uses it: fill, show, edit, OK, read back.
+        // Filled, shown, edited, OK, read back from its controls.
         TFontDlg dialog(faces_);
         dialog.SetMemoLines({"One", "Two"});
         dialog.SetArrangement(1);
@@ -449,6 +452,78 @@ private slots:
         QCOMPARE(dialog.exec(), 2);
         Soon([&] { QTest::keyClick(&dialog, Qt::Key_Escape); });
         QCOMPARE(dialog.exec(), 2);
+    }
+
+    void runForANewTextStartsFresh()
+    {
+        const std::string desktop =
+            DefaultFace(FontEngine::Instance().Families(), FontEngine::Instance().DefaultTextFace());
+        Qt::CursorShape swatchCursor = Qt::ArrowCursor;
+        QString shownText;
+        bool leftDown = false;
+        test::AnswerDialog<TFontDlg> answer([&](TFontDlg& d) {
+            swatchCursor = d.ColorSample->cursor().shape();
+            shownText = d.TextMemo->toPlainText();
+            leftDown = d.LeftJustifyBtn->isChecked();
+            d.TextMemo->setPlainText(QStringLiteral("Happy\nbirthday"));
+            d.CenterJustifyBtn->click();
+            d.OkBtn->click();
+        });
+        const std::optional<TextProperties> text = TFontDlg::Run(nullptr, QCursor(Qt::CrossCursor));
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(swatchCursor, Qt::CrossCursor);
+        QVERIFY(shownText.isEmpty());
+        QVERIFY(leftDown);
+        QVERIFY(text.has_value());
+        QCOMPARE(Q(text->Lines), QStringList({"Happy", "birthday"}));
+        QCOMPARE(text->Arrangement, 1);
+        QCOMPARE(Q(text->Font.Name), Q(desktop));
+        QCOMPARE(text->Font.Size, 8);
+        QCOMPARE(int(text->Font.Style), 0);
+    }
+
+    void runEditsATextsProperties_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void runEditsATextsProperties()
+    {
+        QFETCH(bool, ok);
+        TextProperties given;
+        given.Font.Name = "DejaVu Serif";
+        given.Font.Size = 24;
+        given.Font.Style = fsBold;
+        given.Font.Color = Rgb(0, 0, 255);
+        given.Lines = {"One", "Two"};
+        given.Arrangement = 2;
+        QString shownSize;
+        bool rightDown = false;
+        QStringList shownLines;
+        test::AnswerDialog<TFontDlg> answer([&](TFontDlg& d) {
+            shownSize = d.FontSizeCB->currentText();
+            rightDown = d.RightJustifyBtn->isChecked();
+            shownLines = Q(d.MemoLines());
+            d.TextMemo->appendPlainText(QStringLiteral("Three"));
+            d.ItalicBtn->click();
+            (ok ? d.OkBtn : d.CancelBtn)->click();
+        });
+        const std::optional<TextProperties> text = TFontDlg::Run(nullptr, given, QCursor(Qt::CrossCursor));
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(shownSize, QStringLiteral("24"));
+        QVERIFY(rightDown);
+        QCOMPARE(shownLines, QStringList({"One", "Two"}));
+        QCOMPARE(text.has_value(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(Q(text->Lines), QStringList({"One", "Two", "Three"}));
+        QCOMPARE(text->Arrangement, 2);
+        QCOMPARE(Q(text->Font.Name), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(text->Font.Size, 24);
+        QCOMPARE(int(text->Font.Style), int(fsBold | fsItalic));
+        QCOMPARE(text->Font.Color, Rgb(0, 0, 255));
     }
 };
 

@@ -6,6 +6,8 @@
 #include "platform/Drives.h"
 #include "platform/ErrorDisplay.h"
 
+#include "RunDialogSupport.h"
+
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -265,6 +267,47 @@ private slots:
         empty.OKBtnClick();
         QCOMPARE(empty.result(), 1);
         QVERIFY(empty.ChosenPath.empty());
+    }
+
+    void insertRunReturnsTheFileAndItsPreview_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("file");   // chosen, "" for none
+        QTest::addColumn<int>("width");      // of the decoded picture, 0 for none
+        QTest::addColumn<bool>("masked");
+        QTest::newRow("picture with transparency") << "Image/Animals" << true << "Image/Animals/cat.png" << 40 << true;
+        QTest::newRow("opaque picture") << "Image/Flowers" << true << "Image/Flowers/rose.png" << 10 << false;
+        QTest::newRow("folder without pictures") << "Image" << true << "" << 0 << false;
+        QTest::newRow("cancelled") << "Image/Flowers" << false << "" << 0 << false;
+    }
+
+    void insertRunReturnsTheFileAndItsPreview()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, ok);
+        QFETCH(QString, file);
+        QFETCH(int, width);
+        QFETCH(bool, masked);
+        QString shownFolder;
+        test::AnswerDialog<TInsImageDlg> answer([&](TInsImageDlg& d) {
+            shownFolder = Q(d.Directory());
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        const std::optional<ChosenPicture> chosen = TInsImageDlg::Run(nullptr, install_, Path(folder.toStdString()));
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(shownFolder, Q(Path(folder.toStdString())));
+        QCOMPARE(chosen.has_value(), ok);
+        if (!ok)
+            return;
+        QCOMPARE(Q(chosen->Folder), Q(Path(folder.toStdString())));
+        QCOMPARE(Q(chosen->Path), file.isEmpty() ? QString() : Q(Path(file.toStdString())));
+        QCOMPARE(chosen->Picture.Width(), width);
+        QCOMPARE(!chosen->Mask.Empty(), masked);
+        if (masked) {
+            QCOMPARE(chosen->Mask.GetPixel(5, 5), 0x000000u);
+            QCOMPARE(chosen->Mask.GetPixel(35, 5), 0xFFFFFFu);
+        }
     }
 
     void insertDialogChoosesOnlyFromTheListShown_data()

@@ -3,6 +3,10 @@
 #include "dialogs/TMaskLoadDlg.h"
 #include "platform/ErrorDisplay.h"
 
+#include "RunDialogSupport.h"
+
+#include <QCursor>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,6 +146,87 @@ private slots:
         QVERIFY(!empty.OKBtn->isEnabled());
         empty.OKBtnClick();
         QVERIFY(empty.MaskFileName.empty());
+    }
+
+    void runReturnsTheMaskAsTheCardKeepsIt_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("given");  // the picture had a mask
+        QTest::addColumn<bool>("result"); // a mask came back at all
+        QTest::addColumn<bool>("empty");  // ... and it is "no mask"
+        QTest::newRow("click and OK") << "click" << false << true << false;
+        QTest::newRow("given mask, OK") << "ok" << true << true << false;
+        QTest::newRow("no mask, OK") << "ok" << false << true << true;
+        QTest::newRow("erase") << "erase" << true << true << true;
+        QTest::newRow("click and Cancel") << "cancel" << true << false << false;
+    }
+
+    void runReturnsTheMaskAsTheCardKeepsIt()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, given);
+        QFETCH(bool, result);
+        QFETCH(bool, empty);
+        // A given mask at 24 bits: transparent left half.
+        Dib mask;
+        if (given) {
+            mask = Dib(100, 50, 24);
+            for (int y = 0; y < 50; ++y)
+                for (int x = 0; x < 100; ++x)
+                    mask.SetPixel(x, y, x < 50 ? 0 : 0xFFFFFF);
+        }
+        Qt::CursorShape pictureCursor = Qt::ArrowCursor;
+        test::AnswerDialog<TMaskDlg> answer([&](TMaskDlg& d) {
+            pictureCursor = d.ImageBox->cursor().shape();
+            if (action == "erase") {
+                d.ClearBtn->click();
+                return;
+            }
+            if (action == "click" || action == "cancel")
+                d.ImageBoxMouseDown(Qt::LeftButton, 10, 60); // the red half
+            (action == "cancel" ? d.CancelBtn : d.OkBtn)->click();
+        });
+        const std::optional<Dib> kept =
+            TMaskDlg::Run(nullptr, TwoColours(100, 50), mask, "/nonexistent", QCursor(Qt::CrossCursor));
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(pictureCursor, Qt::CrossCursor);
+        QCOMPARE(kept.has_value(), result);
+        if (!result)
+            return;
+        QCOMPARE(kept->Empty(), empty);
+        if (empty)
+            return;
+        // One bit per pixel, transparent over the red half, opaque over the blue.
+        QCOMPARE(kept->BitCount(), 1);
+        QCOMPARE(QSize(kept->Width(), kept->Height()), QSize(100, 50));
+        QCOMPARE(kept->GetPixel(0, 0), ColorRef(0));
+        QCOMPARE(kept->GetPixel(49, 49), ColorRef(0));
+        QCOMPARE(kept->GetPixel(60, 40), ColorRef(0xFFFFFF));
+    }
+
+    void runLoadsAMaskFromTheFolderGiven()
+    {
+        QTemporaryDir dir;
+        Dib file = TwoColours(20, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                file.SetPixel(x, y, 0xFFFFFF);
+        file.SaveToFile(QFile::encodeName(dir.filePath("half.bmp")).toStdString());
+        std::unique_ptr<test::AnswerDialog<TMaskLoadDlg>> pick;
+        test::AnswerDialog<TMaskDlg> answer([&](TMaskDlg& d) {
+            pick = std::make_unique<test::AnswerDialog<TMaskLoadDlg>>([](TMaskLoadDlg& select) {
+                select.TemplateFileList->setCurrentRow(0);
+                select.OKBtn->click();
+            });
+            d.LoadMaskBtn->click(); // loads, then closes with OK
+        });
+        const std::optional<Dib> kept = TMaskDlg::Run(nullptr, TwoColours(100, 50), Dib(),
+                                                      QFile::encodeName(dir.path()).toStdString(), QCursor());
+        QVERIFY(answer.Answered && pick && pick->Answered);
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->BitCount(), 1);
+        QCOMPARE(kept->GetPixel(10, 10), ColorRef(0xFFFFFF));
+        QCOMPARE(kept->GetPixel(90, 10), ColorRef(0));
     }
 };
 

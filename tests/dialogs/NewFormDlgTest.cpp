@@ -5,6 +5,8 @@
 #include "platform/ErrorDisplay.h"
 #include "platform/NumberFormat.h"
 
+#include "RunDialogSupport.h"
+
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
@@ -226,6 +228,37 @@ private slots:
         QVERIFY(dialog.OKBtn->isEnabled());
         if (English())
             QCOMPARE(dialog.LabelWidth->text(), QString("3.52 CM"));
+    }
+
+    void runReturnsTheBackgroundBuilt_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void runReturnsTheBackgroundBuilt()
+    {
+        QFETCH(bool, ok);
+        QTemporaryDir dir;
+        const std::string install = Local(dir.path()) + "/";
+        std::filesystem::create_directories(install + "Form");
+        WriteTemplate(install + "Form/@plain.bmp", 100, 50);
+        WriteJpeg(install + "Form/photo.jpg", 100, 50, Rgb(0, 128, 0));
+        test::AnswerDialog<TNewFormDlg> answer([&](TNewFormDlg& d) {
+            d.TemplateFileList->setCurrentRow(1);
+            (ok ? d.OKBtn : d.CancelBtn)->click();
+        });
+        const std::unique_ptr<ImageObject> background = TNewFormDlg::Run(nullptr, install);
+        QVERIFY(answer.Answered && !answer.WrongDialog);
+        QCOMPARE(background != nullptr, ok);
+        if (!ok)
+            return;
+        // The photo at its natural size (72 dots per inch).
+        QCOMPARE(background->Width, 352);
+        QCOMPARE(background->Height, 176);
+        QCOMPARE(background->Picture.Width(), 100);
+        QVERIFY(background->Picture.GetPixel(50, 25) != ColorRef(0xFFFFFF));
     }
 };
 

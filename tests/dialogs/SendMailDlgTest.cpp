@@ -201,6 +201,26 @@ private slots:
         QCOMPARE(dlg.AttachmentsList->count(), 1);
     }
 
+    void sendingAFileAttachesItAloneAndNamesTheSubject_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("plain") << "/tmp/x/Picture.jpg" << "Picture.jpg";
+        QTest::newRow("spaces and accents") << QString::fromUtf8("/tmp/Grüße an Anna.jpg")
+                                            << QString::fromUtf8("Grüße an Anna.jpg");
+    }
+
+    void sendingAFileAttachesItAloneAndNamesTheSubject()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, subject);
+        TSendMailDlg dlg(QFile::encodeName(path).toStdString(), nullptr);
+        QCOMPARE(dlg.AttachmentsList->count(), 1);
+        QCOMPARE(dlg.AttachmentsList->item(0)->text(), path);
+        QCOMPARE(dlg.SubjetEdit->text(), subject);
+        QVERIFY(dlg.ToAddressEdit->text().isEmpty());
+    }
+
     void sendShowsEveryStage()
     {
         test::EnsureCoreApp();
