@@ -77,6 +77,13 @@ int PagePasses(int copyCount, bool printerMakesCopies);
 // unit, then turned into centimetres.
 void CardPrintSize(const LayoutFields& f, double& w, double& h);
 
+// The paper and its printable area in centimetres, from the printer's pixels.
+struct PaperSizes {
+    double PaperWidth = 0, PaperHeight = 0;
+    double PrintableWidth = 0, PrintableHeight = 0;
+};
+PaperSizes PaperCentimetres(const PrinterFacts& p);
+
 // The sheet picture for a paint box of CW x CH preview pixels.
 PreviewGeometry ComputePreviewGeometry(const PrinterFacts& p, int CW, int CH);
 
