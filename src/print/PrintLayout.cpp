@@ -8,7 +8,7 @@
 
 namespace morvaine::print {
 
-double ReadNumber(std::string_view text)
+double ReadLength(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -57,7 +57,7 @@ double ReadNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-std::string WriteNumber(double value)
+std::string WriteLength(double value)
 {
     char buf[64];
     if (!(std::abs(value) < 1e15)) {

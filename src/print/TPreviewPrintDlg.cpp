@@ -332,19 +332,19 @@ print::LayoutFields TPreviewPrintDlg::Fields() const
 {
     print::LayoutFields f;
     f.Inch = UnitCombo->currentIndex() == 1;
-    f.Width = print::ReadNumber(Text(WidthEdit));
-    f.Height = print::ReadNumber(Text(HeightEdit));
+    f.Width = print::ReadLength(Text(WidthEdit));
+    f.Height = print::ReadLength(Text(HeightEdit));
     f.Duplicate = DupelicateBox->isChecked();
     f.Clipping = ClippingBox->isChecked();
     f.DupeManual = DupeManualRadio->isChecked();
     f.DupeXNum = DupeXNumSpin->value();
     f.DupeYNum = DupeYNumSpin->value();
-    f.GapX = print::ReadNumber(Text(DupeXSpcEdit));
-    f.GapY = print::ReadNumber(Text(DupeYSpcEdit));
+    f.GapX = print::ReadLength(Text(DupeXSpcEdit));
+    f.GapY = print::ReadLength(Text(DupeYSpcEdit));
     f.KeepLimit = KeepLimitBox->isChecked();
     f.ManualMargins = ManualRadio->isChecked();
-    f.Left = print::ReadNumber(Text(LeftEdit));
-    f.Top = print::ReadNumber(Text(TopEdit));
+    f.Left = print::ReadLength(Text(LeftEdit));
+    f.Top = print::ReadLength(Text(TopEdit));
     for (int i = 0; i < 9; ++i)
         if (Anchors[size_t(i)]->isChecked())
             f.Anchor = i;
@@ -417,7 +417,7 @@ void TPreviewPrintDlg::PaintClientPaint()
 
 void TPreviewPrintDlg::SetNumber(QLineEdit* edit, double value)
 {
-    const QString text = QString::fromStdString(print::WriteNumber(value));
+    const QString text = QString::fromStdString(print::WriteLength(value));
     written_[edit] = {text, value};
     edit->setText(text);
 }
@@ -427,7 +427,7 @@ double TPreviewPrintDlg::ExactValue(const QLineEdit* edit) const
     const auto it = written_.find(edit);
     if (it != written_.end() && it->second.first == edit->text())
         return it->second.second;
-    return print::ReadNumber(Text(edit));
+    return print::ReadLength(Text(edit));
 }
 
 void TPreviewPrintDlg::FormShow()
@@ -451,7 +451,7 @@ void TPreviewPrintDlg::WidthEditChange()
     if (EditGuard)
         return;
     EditGuard = true;
-    const double w = print::ReadNumber(Text(WidthEdit));
+    const double w = print::ReadLength(Text(WidthEdit));
     if (w > 0 && w < 9999)
         SetNumber(HeightEdit, double(document_.CardHeight()) * w / document_.CardWidth());
     EditGuard = false;
@@ -463,7 +463,7 @@ void TPreviewPrintDlg::HeightEditChange()
     if (EditGuard)
         return;
     EditGuard = true;
-    const double h = print::ReadNumber(Text(HeightEdit));
+    const double h = print::ReadLength(Text(HeightEdit));
     if (h > 0 && h < 9999)
         SetNumber(WidthEdit, double(document_.CardWidth()) * h / document_.CardHeight());
     EditGuard = false;

@@ -214,8 +214,8 @@ private slots:
         QCOMPARE(d.DupeXNumSpin->value(), 5);
         QCOMPARE(d.DupeYNumSpin->value(), 2);
         // 900 x 550 in a 5.4 x 9 cell: the width fills.
-        QCOMPARE(print::ReadNumber(d.WidthEdit->text().toStdString()), 5.4);
-        QVERIFY(qAbs(print::ReadNumber(d.HeightEdit->text().toStdString()) - 5.4 * 550 / 900) < 1e-9);
+        QCOMPARE(print::ReadLength(d.WidthEdit->text().toStdString()), 5.4);
+        QVERIFY(qAbs(print::ReadLength(d.HeightEdit->text().toStdString()) - 5.4 * 550 / 900) < 1e-9);
         for (QWidget* w : std::initializer_list<QWidget*>{d.UnitCombo, d.WidthEdit, d.HeightEdit, d.DupelicateBox,
                                                           d.ClippingBox, d.KeepLimitBox, d.AutomaticRadio,
                                                           d.ManualRadio, d.LeftEdit, d.TopEdit, d.DupeXSpcEdit,
@@ -226,11 +226,11 @@ private slots:
         QCOMPARE(d.Printer->pageLayout().orientation(), QPageLayout::Portrait);
         QVERIFY(!d.DupelicateBox->isChecked());
         QVERIFY(d.DupeAutoRadio->isChecked());
-        QCOMPARE(print::ReadNumber(d.LeftEdit->text().toStdString()), 1.0);
+        QCOMPARE(print::ReadLength(d.LeftEdit->text().toStdString()), 1.0);
 
         // Customize keeps the values and frees the controls.
         d.PrintModeButtons->button(0)->click();
-        QCOMPARE(print::ReadNumber(d.LeftEdit->text().toStdString()), 1.0);
+        QCOMPARE(print::ReadLength(d.LeftEdit->text().toStdString()), 1.0);
         QVERIFY(d.WidthEdit->isEnabled());
         QVERIFY(d.LeftEdit->isEnabled());
         QVERIFY(!d.Anchors[4]->isEnabled());
@@ -373,7 +373,7 @@ private slots:
             for (const auto& [edit, value] : fields) {
                 const QString where = QString("entry %1, %2: \"%3\"").arg(entry).arg(edit->objectName(), edit->text());
                 QVERIFY2(shown.match(edit->text()).hasMatch(), qPrintable(where));
-                QVERIFY2(qAbs(print::ReadNumber(edit->text().toStdString()) - value) <= 0.005 + 1e-9, qPrintable(where));
+                QVERIFY2(qAbs(print::ReadLength(edit->text().toStdString()) - value) <= 0.005 + 1e-9, qPrintable(where));
             }
         }
         // Switching units and back comes home to the same numbers.

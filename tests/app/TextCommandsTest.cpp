@@ -1,5 +1,5 @@
 #include "app/TMainForm.h"
-#include "dialogs/FontDlgRules.h"
+#include "rules/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
 #include "document/TextObject.h"
 #include "mail/Dudodade.h"
