@@ -1,6 +1,6 @@
 #include "BenchData.h"
-#include "app/PagePainter.h"
-#include "app/ZoomMath.h"
+#include "document/PagePainter.h"
+#include "document/ZoomMath.h"
 
 #include <benchmark/benchmark.h>
 

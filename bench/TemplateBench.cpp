@@ -1,5 +1,5 @@
 #include "BenchData.h"
-#include "dialogs/TemplateListing.h"
+#include "rules/TemplateListing.h"
 #include "document/ObjManager.h"
 
 #include <benchmark/benchmark.h>

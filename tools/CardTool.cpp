@@ -4,11 +4,10 @@
 #include "tools/CardInfo.h"
 #include "tools/MailCommand.h"
 
-#include "codecs/Codecs.h"
 #include "codecs/TPMultiImage.h"
-#include "document/CardBands.h"
 #include "document/CardPicture.h"
 #include "document/ObjManager.h"
+#include "export/CardExport.h"
 #include "platform/Canvas.h"
 #include "platform/Dib.h"
 #include "platform/Error.h"
@@ -162,30 +161,15 @@ class Session {
     ErrorHandler previous_;
 };
 
-enum class OutputFormat { Bmp, Png, Jpeg };
-
-std::optional<OutputFormat> FormatOf(const std::string& path)
+void WritePicture(Dib picture, const std::string& path, ExportFormat format, int quality)
 {
-    std::string ext = std::filesystem::path(path).extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    if (ext == ".bmp")
-        return OutputFormat::Bmp;
-    if (ext == ".png")
-        return OutputFormat::Png;
-    if (ext == ".jpg" || ext == ".jpeg")
-        return OutputFormat::Jpeg;
-    return std::nullopt;
-}
-
-void WritePicture(Dib picture, const std::string& path, OutputFormat format, int quality)
-{
-    if (format == OutputFormat::Bmp) {
+    if (format == ExportFormat::Bmp) {
         picture.SaveToFile(path);
         return;
     }
     TPMultiImage writer;
     writer.SetPicture(std::move(picture));
-    if (format == OutputFormat::Png) {
+    if (format == ExportFormat::Png) {
         writer.SaveAsPng(path);
     } else {
         writer.JpegQuality = quality;
@@ -228,8 +212,8 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
     const std::string& cardFile = files[0];
     const std::string& outFile = files[1];
     const int dpi = options.at("--dpi");
-    const std::optional<OutputFormat> format = FormatOf(outFile);
-    if (!format)
+    const ExportFormat format = ExportFormatOf(outFile);
+    if (format == ExportFormat::Unknown)
         throw Failure{ExitUsage, outFile + ": the picture type is taken from the extension: .bmp, .png, .jpg or .jpeg"};
 
     ObjManager card;
@@ -245,27 +229,18 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
         throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + ", more than " +
                                      std::to_string(Dib::MaxSide) + " on a side; lower --dpi"};
 
-    // Drawn band by band as the writer takes the rows: the output is never
-    // held whole, whatever its size.
-    CardBands bands(card, int(w), int(h));
-    const int32_t ppm = int32_t(int64_t(dpi) * 10000 / 254);
-    const codecs::RowSource rows{int(w), int(h), ppm, ppm, [&](int y) { return bands.RowBgr(y); }};
-    if (*format == OutputFormat::Bmp)
-        codecs::EncodeBmpRows(rows, outFile);
-    else if (*format == OutputFormat::Png)
-        codecs::EncodePngRows(rows, outFile);
-    else
-        codecs::EncodeJpegRows(rows, outFile, options.at("--quality"), 0);
+    // The editor's export, at the asked resolution and quality.
+    WriteCardPicture(card, outFile, format, dpi, options.at("--quality"), 0);
     return ExitOk;
 }
 
 int RunThumbnail(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>& options)
 {
     const int size = options.at("--size");
-    std::optional<OutputFormat> format = FormatOf(files[1]);
-    if (size > 0 && format != OutputFormat::Bmp)
-        format = OutputFormat::Png;
-    if (!format || *format == OutputFormat::Jpeg)
+    ExportFormat format = ExportFormatOf(files[1]);
+    if (size > 0 && format != ExportFormat::Bmp)
+        format = ExportFormat::Png;
+    if (format == ExportFormat::Unknown || format == ExportFormat::Jpeg)
         throw Failure{ExitUsage, files[1] + ": the picture type is taken from the extension: .bmp or .png"};
     Dib thumbnail = ReadThumbnail(session, files[0]);
     if (size > 0) {
@@ -285,7 +260,7 @@ int RunThumbnail(Session& session, const std::vector<std::string>& files, const 
         }
         thumbnail = scaled.To24Bit();
     }
-    WritePicture(std::move(thumbnail), files[1], *format, 0);
+    WritePicture(std::move(thumbnail), files[1], format, 0);
     return ExitOk;
 }
 

@@ -1,9 +1,10 @@
 #include "app/CanvasController.h"
 
-#include "app/PagePainter.h"
 #include "app/TPaintBox.h"
-#include "app/ZoomMath.h"
+#include "document/PagePainter.h"
+#include "document/ZoomMath.h"
 #include "platform/BusyCursor.h"
+#include "platform/NumberFormat.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -106,14 +107,14 @@ void CanvasController::SetZoom(int percent)
 
 int CanvasController::CurrentZoom() const
 {
-    return ParseLeadingInt(ratioComboBox_->currentText().toStdString());
+    return LeadingInteger(ratioComboBox_->currentText().toStdString());
 }
 
 std::vector<int> CanvasController::ComboItems() const
 {
     std::vector<int> items;
     for (int i = 0; i < ratioComboBox_->count(); ++i)
-        items.push_back(ParseLeadingInt(ratioComboBox_->itemText(i).toStdString()));
+        items.push_back(LeadingInteger(ratioComboBox_->itemText(i).toStdString()));
     return items;
 }
 

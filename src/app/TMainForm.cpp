@@ -1,7 +1,6 @@
 #include "app/TMainForm.h"
 
 #include "app/AppGlobals.h"
-#include "app/CardExport.h"
 #include "app/ContentFolder.h"
 #include "app/CanvasController.h"
 #include "app/Cursors.h"
@@ -9,6 +8,7 @@
 #include "dialogs/TOpenZIVDlg.h"
 #include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
+#include "export/CardExport.h"
 #include "mail/Dudodade.h"
 #include "mail/MailPicture.h"
 #include "platform/BusyCursor.h"

@@ -34,8 +34,7 @@ void TMainForm::CmPrintClick()
         return;
     }
     try {
-        TPreviewPrintDlg dialog(this);
-        dialog.Document = &ObjMgr;
+        TPreviewPrintDlg dialog(ObjMgr, this);
         dialog.exec();
     } catch (const std::exception& e) {
         ShowError(e.what());

@@ -1,6 +1,6 @@
 #include "dialogs/FolderBrowsing.h"
 
-#include "dialogs/OpenCardRules.h"
+#include "rules/OpenCardRules.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "dialogs/TFontDlg.h"
 
-#include "dialogs/FontDlgRules.h"
+#include "rules/FontDlgRules.h"
 #include "dialogs/TSamplePaintBox.h"
 #include "document/TextObject.h"
 #include "platform/Error.h"

@@ -2,8 +2,8 @@
 
 #include "dialogs/FolderBrowsing.h"
 
-#include "dialogs/InsImageRules.h"
-#include "dialogs/OpenCardRules.h"
+#include "rules/InsImageRules.h"
+#include "rules/OpenCardRules.h"
 #include "dialogs/TPMultiImageBox.h"
 #include "platform/BusyCursor.h"
 #include "platform/Drives.h"

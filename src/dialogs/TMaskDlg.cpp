@@ -1,7 +1,7 @@
 #include "dialogs/TMaskDlg.h"
 
 #include "dialogs/DibImage.h"
-#include "dialogs/MaskRules.h"
+#include "rules/MaskRules.h"
 #include "dialogs/TMaskLoadDlg.h"
 #include "imaging/MaskScale.h"
 #include "imaging/ToleranceFill.h"

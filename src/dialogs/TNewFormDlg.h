@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs/BackgroundRules.h"
+#include "rules/BackgroundRules.h"
 #include "document/ImageObject.h"
 #include "codecs/TPMultiImage.h"
 

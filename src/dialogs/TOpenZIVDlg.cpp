@@ -3,7 +3,7 @@
 #include "dialogs/FolderBrowsing.h"
 
 #include "dialogs/DibImage.h"
-#include "dialogs/OpenCardRules.h"
+#include "rules/OpenCardRules.h"
 #include "document/ObjManager.h"
 #include "platform/Drives.h"
 

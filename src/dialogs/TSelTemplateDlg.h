@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs/TemplateListing.h"
+#include "rules/TemplateListing.h"
 
 #include <QDialog>
 #include <QPixmap>

@@ -5,6 +5,7 @@
 #include "mail/SendMailRules.h"
 #include "dialogs/TSendStatBox.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/NumberFormat.h"
 #include "widgets/SvgArt.h"
 #include "widgets/TTexturedPanel.h"
 
@@ -221,7 +222,7 @@ void TSendMailDlg::CloseBtnClick()
 {
     Dudodade::MailServerUserId = Std(ServerUserIDEdit->text());
     Dudodade::MailServerName = Std(ServerNameEdit->text());
-    Dudodade::MailServerPort = sendmail::LeadingInteger(Std(ServerPortEdit->text()));
+    Dudodade::MailServerPort = LeadingInteger(Std(ServerPortEdit->text()));
     Dudodade::MailUserName = Std(UserNameEdit->text());
     Dudodade::MailUserAddr = Std(UserAddrEdit->text());
     accept();
@@ -238,7 +239,7 @@ void TSendMailDlg::SendBtnClick()
         box = std::make_unique<TSendStatBox>();
         TNMSMTP& smtp = *box->NMSMTP1;
         smtp.Host = Std(ServerNameEdit->text());
-        smtp.Port = sendmail::LeadingInteger(Std(ServerPortEdit->text()));
+        smtp.Port = LeadingInteger(Std(ServerPortEdit->text()));
         smtp.UserID = Std(ServerUserIDEdit->text());
         box->StatusLabel->setText(QString::fromUtf8(MailTexts::Text(118)));
         // It has no parent to be placed over: centre it on this dialog.

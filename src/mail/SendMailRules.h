@@ -7,11 +7,6 @@
 // What the send dialog computes from its fields, reachable without a window.
 namespace morvaine::sendmail {
 
-// The integer at the start of text: blanks skipped, an optional sign, then
-// decimal digits up to the first other character; no digits give 0. Values
-// beyond 32 bits are held at the nearest limit.
-int32_t LeadingInteger(std::string_view text);
-
 // The lines of a memo's text: split at line feeds (a CR before one is
 // dropped); an empty text is one empty line.
 std::vector<std::string> LinesOf(std::string_view text);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ std::string FormatNumber(double value);
 // that a length FormatNumber wrote reads back in full.
 double ReadNumber(std::string_view text, const NumberSeparators& separators);
 double ReadNumber(std::string_view text);
+
+// The integer at the start of a text, as the zoom box and the send dialog's
+// port field read it: blanks skipped, an optional sign, then decimal digits
+// up to the first other character; no digits give 0. Values beyond 32 bits
+// are held at the nearest limit. Never fails.
+int32_t LeadingInteger(std::string_view text);
 
 // A whole number as typed: leading blanks, an optional sign and decimal
 // digits, nothing after them, within 32 bits. Anything else raises Error

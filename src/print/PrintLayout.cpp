@@ -8,7 +8,7 @@
 
 namespace morvaine::print {
 
-double ReadNumber(std::string_view text)
+double ReadLength(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
@@ -57,7 +57,7 @@ double ReadNumber(std::string_view text)
     return negative ? -value : value;
 }
 
-std::string WriteNumber(double value)
+std::string WriteLength(double value)
 {
     char buf[64];
     if (!(std::abs(value) < 1e15)) {
@@ -109,13 +109,24 @@ void CardPrintSize(const LayoutFields& f, double& w, double& h)
     }
 }
 
+PaperSizes PaperCentimetres(const PrinterFacts& p)
+{
+    PaperSizes s;
+    s.PaperWidth = double(p.PX) / p.DX * 2.54;
+    s.PaperHeight = double(p.PY) / p.DY * 2.54;
+    s.PrintableWidth = double(p.PGW) / p.DX * 2.54;
+    s.PrintableHeight = double(p.PGH) / p.DY * 2.54;
+    return s;
+}
+
 PreviewGeometry ComputePreviewGeometry(const PrinterFacts& p, int CW, int CH)
 {
     PreviewGeometry g;
-    g.PaperWidth = double(p.PX) / p.DX * 2.54;
-    g.PaperHeight = double(p.PY) / p.DY * 2.54;
-    g.PrintableWidth = double(p.PGW) / p.DX * 2.54;
-    g.PrintableHeight = double(p.PGH) / p.DY * 2.54;
+    const PaperSizes cm = PaperCentimetres(p);
+    g.PaperWidth = cm.PaperWidth;
+    g.PaperHeight = cm.PaperHeight;
+    g.PrintableWidth = cm.PrintableWidth;
+    g.PrintableHeight = cm.PrintableHeight;
     const double s = std::max(g.PaperWidth / (CW - 16), g.PaperHeight / (CH - 16));
     const int SWp = int(g.PaperWidth / s), SHp = int(g.PaperHeight / s);
     const int SL = (CW - SWp - 6) / 2, ST = (CH - SHp - 6) / 2;

@@ -55,14 +55,16 @@ struct CopyGrid {
     int Across = 1, Down = 1;
 };
 
-// Leading blanks skipped, the longest numeric prefix taken (sign, point,
-// exponent); 0 without one. Never fails.
-double ReadNumber(std::string_view text);
+// A length, gap or margin as typed into the print dialog's fields: leading
+// blanks skipped, the longest numeric prefix taken (sign, point, exponent);
+// 0 without one. Never fails. Unlike the other number fields, no thousands
+// separators and no locale: the point is the only decimal separator.
+double ReadLength(std::string_view text);
 // A length as the fields show it: at most two decimals, trailing zeros and a
 // lone point dropped ("0.9", "1.13", "9"), so that reading the field back
 // gives the length that is shown. Lengths no page has (1e15 and more) keep
 // the general form of 15 digits.
-std::string WriteNumber(double value);
+std::string WriteLength(double value);
 
 // The copy count the printer is given for a number typed into the copies
 // field: held to the up-down control's range.
@@ -76,6 +78,13 @@ int PagePasses(int copyCount, bool printerMakesCopies);
 // The printed size of the card in centimetres: each clamped to 1..9999 in the
 // unit, then turned into centimetres.
 void CardPrintSize(const LayoutFields& f, double& w, double& h);
+
+// The paper and its printable area in centimetres, from the printer's pixels.
+struct PaperSizes {
+    double PaperWidth = 0, PaperHeight = 0;
+    double PrintableWidth = 0, PrintableHeight = 0;
+};
+PaperSizes PaperCentimetres(const PrinterFacts& p);
 
 // The sheet picture for a paint box of CW x CH preview pixels.
 PreviewGeometry ComputePreviewGeometry(const PrinterFacts& p, int CW, int CH);

@@ -57,7 +57,7 @@ std::string Text(const QLineEdit* e)
 
 } // namespace
 
-TPreviewPrintDlg::TPreviewPrintDlg(QWidget* parent) : QDialog(parent)
+TPreviewPrintDlg::TPreviewPrintDlg(const ObjManager& card, QWidget* parent) : QDialog(parent), document_(card)
 {
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (!info.isNull()) {
@@ -71,8 +71,8 @@ TPreviewPrintDlg::TPreviewPrintDlg(QWidget* parent) : QDialog(parent)
     Build();
 }
 
-TPreviewPrintDlg::TPreviewPrintDlg(std::unique_ptr<QPrinter> printer, QWidget* parent)
-    : QDialog(parent), Printer(std::move(printer))
+TPreviewPrintDlg::TPreviewPrintDlg(const ObjManager& card, std::unique_ptr<QPrinter> printer, QWidget* parent)
+    : QDialog(parent), Printer(std::move(printer)), document_(card)
 {
     Build();
 }
@@ -332,19 +332,19 @@ print::LayoutFields TPreviewPrintDlg::Fields() const
 {
     print::LayoutFields f;
     f.Inch = UnitCombo->currentIndex() == 1;
-    f.Width = print::ReadNumber(Text(WidthEdit));
-    f.Height = print::ReadNumber(Text(HeightEdit));
+    f.Width = print::ReadLength(Text(WidthEdit));
+    f.Height = print::ReadLength(Text(HeightEdit));
     f.Duplicate = DupelicateBox->isChecked();
     f.Clipping = ClippingBox->isChecked();
     f.DupeManual = DupeManualRadio->isChecked();
     f.DupeXNum = DupeXNumSpin->value();
     f.DupeYNum = DupeYNumSpin->value();
-    f.GapX = print::ReadNumber(Text(DupeXSpcEdit));
-    f.GapY = print::ReadNumber(Text(DupeYSpcEdit));
+    f.GapX = print::ReadLength(Text(DupeXSpcEdit));
+    f.GapY = print::ReadLength(Text(DupeYSpcEdit));
     f.KeepLimit = KeepLimitBox->isChecked();
     f.ManualMargins = ManualRadio->isChecked();
-    f.Left = print::ReadNumber(Text(LeftEdit));
-    f.Top = print::ReadNumber(Text(TopEdit));
+    f.Left = print::ReadLength(Text(LeftEdit));
+    f.Top = print::ReadLength(Text(TopEdit));
     for (int i = 0; i < 9; ++i)
         if (Anchors[size_t(i)]->isChecked())
             f.Anchor = i;
@@ -359,7 +359,7 @@ const QImage& TPreviewPrintDlg::SheetPicture() const
 
 void TPreviewPrintDlg::ComputeLayout()
 {
-    if (!Printer->isValid() || !Document)
+    if (!Printer->isValid())
         return;
     const print::PrinterFacts p = ReadPrinterFacts(*Printer);
     if (p.PX <= 0 || p.PY <= 0 || p.DX <= 0 || p.DY <= 0)
@@ -374,17 +374,15 @@ void TPreviewPrintDlg::ComputeLayout()
     RightShadow = g.RightShadow;
     BottomShadow = g.BottomShadow;
 
-    PreviewView.CardOrigin = {0, 0};
-    PreviewView.CardExtent = {Document->CardWidth(), Document->CardHeight()};
     const print::LayoutFields f = Fields();
-    double w = 0, h = 0;
-    print::CardPrintSize(f, w, h);
-    const int SWp = SheetRect.Width(), SHp = SheetRect.Height();
-    PreviewView.DeviceExtent = {int(SWp * w / PaperWidth), int(SHp * h / PaperHeight)};
-    PreviewView.DeviceOrigin =
-        print::PlaceCopies(f, PaperWidth, PaperHeight, PreviewView.DeviceExtent, PrintableRect.Left, PrintableRect.Top,
-                           SWp, SHp, PrintableRect.Left - SheetRect.Left, PrintableRect.Top - SheetRect.Top,
-                           PrintableRect.Width(), PrintableRect.Height(), Copies);
+    PreviewPlan = print::PlanPage(f, print::PreviewSheet(g));
+    // Without duplicates the counts stay as they were.
+    if (f.Duplicate)
+        Copies = PreviewPlan.Grid;
+    PreviewView.CardOrigin = {0, 0};
+    PreviewView.CardExtent = {document_.CardWidth(), document_.CardHeight()};
+    PreviewView.DeviceExtent = PreviewPlan.Extent;
+    PreviewView.DeviceOrigin = PreviewPlan.Origins.front();
 }
 
 void TPreviewPrintDlg::PaintClientPaint()
@@ -395,7 +393,7 @@ void TPreviewPrintDlg::PaintClientPaint()
         sheet_ = std::make_unique<QImage>(CW, CH, QImage::Format_RGB32);
     sheet_->fill(palette().color(QPalette::Window));
     static_cast<SheetBox*>(PaintClient)->Picture = sheet_.get();
-    if (!Document || SheetRect.IsEmpty())
+    if (SheetRect.IsEmpty())
         return;
     Canvas canvas(reinterpret_cast<uint32_t*>(sheet_->bits()), CW, CH, sheet_->bytesPerLine());
     canvas.FillRect(SheetRect, Rgb(255, 255, 255));
@@ -403,16 +401,11 @@ void TPreviewPrintDlg::PaintClientPaint()
     canvas.FillRect(BottomShadow, 0);
 
     canvas.SetClipRect(PrintableRect);
-    const print::LayoutFields f = Fields();
-    const int gx = print::GapPixels(f.GapX, SheetRect.Width(), PaperWidth);
-    const int gy = print::GapPixels(f.GapY, SheetRect.Height(), PaperHeight);
     // The card is drawn once per size and copied to every place.
-    if (!previewPainter_ || previewPainter_->Extent() != PreviewView.DeviceExtent)
-        previewPainter_ = std::make_unique<print::CopyPainter>(*Document, PreviewView.DeviceExtent,
-                                                               PreviewView.CardOrigin, PreviewView.CardExtent);
-    previewPainter_->Draw(canvas, {0, 0},
-                          print::CopyOrigins(f, Copies, PreviewView.DeviceOrigin, PreviewView.DeviceExtent, gx, gy),
-                          f.Clipping);
+    if (!previewPainter_ || previewPainter_->Extent() != PreviewPlan.Extent)
+        previewPainter_ = std::make_unique<print::CopyPainter>(document_, PreviewPlan.Extent, PreviewView.CardOrigin,
+                                                               PreviewView.CardExtent);
+    previewPainter_->Draw(canvas, {0, 0}, PreviewPlan.Origins, PreviewPlan.CutLines);
 
     canvas.ResetClip();
     canvas.pen = Pen{Rgb(255, 255, 255), 1, PenStyle::Dot, PenMode::Xor};
@@ -424,7 +417,7 @@ void TPreviewPrintDlg::PaintClientPaint()
 
 void TPreviewPrintDlg::SetNumber(QLineEdit* edit, double value)
 {
-    const QString text = QString::fromStdString(print::WriteNumber(value));
+    const QString text = QString::fromStdString(print::WriteLength(value));
     written_[edit] = {text, value};
     edit->setText(text);
 }
@@ -434,14 +427,12 @@ double TPreviewPrintDlg::ExactValue(const QLineEdit* edit) const
     const auto it = written_.find(edit);
     if (it != written_.end() && it->second.first == edit->text())
         return it->second.second;
-    return print::ReadNumber(Text(edit));
+    return print::ReadLength(Text(edit));
 }
 
 void TPreviewPrintDlg::FormShow()
 {
-    if (!Document)
-        return;
-    const double cm = Document->CardWidth() * 0.01;
+    const double cm = document_.CardWidth() * 0.01;
     SetNumber(WidthEdit, UnitCombo->currentIndex() == 0 ? cm : cm / 2.54);
     ComputeLayout();
     PaintClient->update();
@@ -457,24 +448,24 @@ void TPreviewPrintDlg::UnitComboChange()
 
 void TPreviewPrintDlg::WidthEditChange()
 {
-    if (EditGuard || !Document)
+    if (EditGuard)
         return;
     EditGuard = true;
-    const double w = print::ReadNumber(Text(WidthEdit));
+    const double w = print::ReadLength(Text(WidthEdit));
     if (w > 0 && w < 9999)
-        SetNumber(HeightEdit, double(Document->CardHeight()) * w / Document->CardWidth());
+        SetNumber(HeightEdit, double(document_.CardHeight()) * w / document_.CardWidth());
     EditGuard = false;
     StartTimer();
 }
 
 void TPreviewPrintDlg::HeightEditChange()
 {
-    if (EditGuard || !Document)
+    if (EditGuard)
         return;
     EditGuard = true;
-    const double h = print::ReadNumber(Text(HeightEdit));
+    const double h = print::ReadLength(Text(HeightEdit));
     if (h > 0 && h < 9999)
-        SetNumber(WidthEdit, double(Document->CardWidth()) * h / Document->CardHeight());
+        SetNumber(WidthEdit, double(document_.CardWidth()) * h / document_.CardHeight());
     EditGuard = false;
     StartTimer();
 }
@@ -515,13 +506,13 @@ void TPreviewPrintDlg::DupeAutoRadioClick()
 void TPreviewPrintDlg::PrintModeRadioGroupClick()
 {
     const int entry = PrintModeButtons->checkedId();
-    if (entry >= 1 && entry < print::PresetCount && Document) {
+    if (entry >= 1 && entry < print::PresetCount) {
         const print::Preset& preset = print::PresetAt(entry);
         {
             const QSignalBlocker block(UnitCombo);
             UnitCombo->setCurrentIndex(0);
         }
-        const print::PresetFields v = print::ApplyPreset(preset, Document->CardWidth(), Document->CardHeight());
+        const print::PresetFields v = print::ApplyPreset(preset, document_.CardWidth(), document_.CardHeight());
         SetNumber(WidthEdit, v.Width);
         SetNumber(HeightEdit, v.Height);
         DupelicateBox->setChecked(preset.Duplicates);

@@ -1,7 +1,9 @@
 #pragma once
 #include "document/CardView.h"
+#include "print/PagePlan.h"
 #include "print/PageRender.h"
 #include "print/PrintLayout.h"
+#include "print/PrinterJob.h"
 
 #include <QDialog>
 #include <QStringList>
@@ -32,27 +34,29 @@ QStringList AvailablePrinters();
 // The PDF output's entry in that list.
 QString PdfPrinterName();
 
-// The printer's facts as the layout wants them, in its device pixels.
-print::PrinterFacts ReadPrinterFacts(const QPrinter& printer);
-
 // "Print Preview": the card laid out on the printer's sheet, once or as a grid
 // of duplicates, previewed and printed.
 class TPreviewPrintDlg : public QDialog {
     Q_OBJECT
 public:
-    // On the system's default printer, or the PDF output when there is none.
-    explicit TPreviewPrintDlg(QWidget* parent = nullptr);
+    // The card on the system's default printer, or the PDF output when there
+    // is none. The card outlives the dialog.
+    explicit TPreviewPrintDlg(const ObjManager& card, QWidget* parent = nullptr);
     // On a given printer (tests hand in a PDF printer).
-    TPreviewPrintDlg(std::unique_ptr<QPrinter> printer, QWidget* parent = nullptr);
+    TPreviewPrintDlg(const ObjManager& card, std::unique_ptr<QPrinter> printer, QWidget* parent = nullptr);
     ~TPreviewPrintDlg() override;
 
-    ObjManager* Document = nullptr; // not owned; set before showing
+    // The card it previews and prints.
+    const ObjManager& Card() const { return document_; }
+
     CardView PreviewView;
     std::unique_ptr<QPrinter> Printer;
 
     double PaperWidth = 0, PaperHeight = 0;         // cm
     double PrintableWidth = 0, PrintableHeight = 0; // cm
     print::CopyGrid Copies;
+    // The preview's page as the last ComputeLayout planned it.
+    print::PagePlan PreviewPlan;
     Rect SheetRect, PrintableRect, RightShadow, BottomShadow;
     bool EditGuard = false;
 
@@ -119,6 +123,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
+    const ObjManager& document_;
     bool shown_ = false;
     int copiesPosition_ = 1;
     std::unique_ptr<print::CopyPainter> previewPainter_;

@@ -98,7 +98,7 @@ private slots:
         QVERIFY(WithModal([&] { form.CmPrint->trigger(); }, [&](QWidget* w) {
             auto* d = qobject_cast<TPreviewPrintDlg*>(w);
             QVERIFY(d);
-            QCOMPARE(d->Document, &form.ObjMgr);
+            QCOMPARE(&d->Card(), &form.ObjMgr);
             width = d->WidthEdit->text();
             d->CloseBtn->click();
         }));

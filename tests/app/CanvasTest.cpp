@@ -1,6 +1,7 @@
 #include "app/CanvasController.h"
 #include "app/TPaintBox.h"
-#include "app/ZoomMath.h"
+#include "document/ZoomMath.h"
+#include "platform/NumberFormat.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -221,11 +222,11 @@ void CanvasTest::ZoomStepsFollowTheCombo()
     QFETCH(bool, in);
     QFETCH(QString, after);
     Harness h;
-    h.ctl->SetZoom(ParseLeadingInt(start.toStdString()));
+    h.ctl->SetZoom(LeadingInteger(start.toStdString()));
     const int titles = h.titles;
     in ? h.ctl->CmZoomInClick() : h.ctl->CmZoomOutClick();
     QCOMPARE(h.combo->currentText(), after);
-    QCOMPARE(h.ctl->ZoomWidth, ZoomedLength(96, 1000, ParseLeadingInt(after.toStdString())));
+    QCOMPARE(h.ctl->ZoomWidth, ZoomedLength(96, 1000, LeadingInteger(after.toStdString())));
     // No step: nothing happens at all.
     QCOMPARE(h.titles, titles + (after == start ? 0 : 1));
 }

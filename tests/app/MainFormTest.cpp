@@ -773,7 +773,7 @@ private slots:
         ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
         TMainForm form;
         form.ObjMgr.SetCardSize(1500, 1000);
-        for (const char* name : {"card.png", "card.jpg"}) {
+        for (const char* name : {"card.png", "card.jpg", "card.jpeg"}) {
             form.SaveAsTo(Path("pictures/") + name);
             TPMultiImage written;
             written.LoadFromFile(Local(Path("pictures/") + name));

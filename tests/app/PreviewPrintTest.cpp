@@ -60,8 +60,7 @@ struct Opened {
     std::unique_ptr<TPreviewPrintDlg> dialog;
     explicit Opened(const QString& pdf = QString())
     {
-        dialog = std::make_unique<TPreviewPrintDlg>(PdfPrinter(pdf));
-        dialog->Document = card.get();
+        dialog = std::make_unique<TPreviewPrintDlg>(*card, PdfPrinter(pdf));
         dialog->show();
     }
 };
@@ -215,8 +214,8 @@ private slots:
         QCOMPARE(d.DupeXNumSpin->value(), 5);
         QCOMPARE(d.DupeYNumSpin->value(), 2);
         // 900 x 550 in a 5.4 x 9 cell: the width fills.
-        QCOMPARE(print::ReadNumber(d.WidthEdit->text().toStdString()), 5.4);
-        QVERIFY(qAbs(print::ReadNumber(d.HeightEdit->text().toStdString()) - 5.4 * 550 / 900) < 1e-9);
+        QCOMPARE(print::ReadLength(d.WidthEdit->text().toStdString()), 5.4);
+        QVERIFY(qAbs(print::ReadLength(d.HeightEdit->text().toStdString()) - 5.4 * 550 / 900) < 1e-9);
         for (QWidget* w : std::initializer_list<QWidget*>{d.UnitCombo, d.WidthEdit, d.HeightEdit, d.DupelicateBox,
                                                           d.ClippingBox, d.KeepLimitBox, d.AutomaticRadio,
                                                           d.ManualRadio, d.LeftEdit, d.TopEdit, d.DupeXSpcEdit,
@@ -227,11 +226,11 @@ private slots:
         QCOMPARE(d.Printer->pageLayout().orientation(), QPageLayout::Portrait);
         QVERIFY(!d.DupelicateBox->isChecked());
         QVERIFY(d.DupeAutoRadio->isChecked());
-        QCOMPARE(print::ReadNumber(d.LeftEdit->text().toStdString()), 1.0);
+        QCOMPARE(print::ReadLength(d.LeftEdit->text().toStdString()), 1.0);
 
         // Customize keeps the values and frees the controls.
         d.PrintModeButtons->button(0)->click();
-        QCOMPARE(print::ReadNumber(d.LeftEdit->text().toStdString()), 1.0);
+        QCOMPARE(print::ReadLength(d.LeftEdit->text().toStdString()), 1.0);
         QVERIFY(d.WidthEdit->isEnabled());
         QVERIFY(d.LeftEdit->isEnabled());
         QVERIFY(!d.Anchors[4]->isEnabled());
@@ -266,6 +265,34 @@ private slots:
         // The shadow is black, the sheet outside the printable area white.
         QVERIFY(IsBlack(sheet.pixel(d.RightShadow.Left + 2, d.RightShadow.Top + 20)));
         QVERIFY(IsWhite(sheet.pixel(d.SheetRect.Left + 1, d.SheetRect.Top + 1)));
+    }
+
+    void previewAndPrintedPagePlaceCopiesAtTheSamePoints()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        d.PrintModeButtons->button(5)->click(); // Business Card(Landscape)
+        d.UpdateTimerTimer();
+        d.PaintClient->grab();
+        const print::PagePlan shown = d.PreviewPlan;
+        const print::PagePlan printed = PlanPrinterPage(*d.Printer, d.Fields());
+        QCOMPARE(printed.Origins.size(), size_t(10));
+        QCOMPARE(shown.Origins.size(), printed.Origins.size());
+        const print::PrinterFacts f = ReadPrinterFacts(*d.Printer);
+        // Centimetres from the sheet's corner; the preview truncates every
+        // pitch to whole pixels, so a copy may be a pixel further off for
+        // each copy before it.
+        const double previewCm = d.PaperWidth / d.SheetRect.Width();
+        const double tolerance = (2 + shown.Grid.Across + shown.Grid.Down) * previewCm;
+        for (size_t i = 0; i < shown.Origins.size(); ++i) {
+            const Point s = shown.Origins[i], p = printed.Origins[i];
+            const double sx = (s.x - d.SheetRect.Left) * previewCm, sy = (s.y - d.SheetRect.Top) * previewCm;
+            const double px = (p.x + f.OFX) * d.PaperWidth / f.PX, py = (p.y + f.OFY) * d.PaperHeight / f.PY;
+            const QString at = QString("copy %1: preview %2, %3 cm, printed %4, %5 cm").arg(i).arg(sx).arg(sy).arg(px).arg(py);
+            QVERIFY2(qAbs(sx - px) <= tolerance && qAbs(sy - py) <= tolerance, qPrintable(at));
+            // And the preview shows the card there.
+            QVERIFY2(IsRed(d.SheetPicture().pixel(s.x + shown.Extent.x / 2, s.y + shown.Extent.y / 2)), qPrintable(at));
+        }
     }
 
     void printsBusinessCardsToPdfWhereTheLayoutSays()
@@ -346,7 +373,7 @@ private slots:
             for (const auto& [edit, value] : fields) {
                 const QString where = QString("entry %1, %2: \"%3\"").arg(entry).arg(edit->objectName(), edit->text());
                 QVERIFY2(shown.match(edit->text()).hasMatch(), qPrintable(where));
-                QVERIFY2(qAbs(print::ReadNumber(edit->text().toStdString()) - value) <= 0.005 + 1e-9, qPrintable(where));
+                QVERIFY2(qAbs(print::ReadLength(edit->text().toStdString()) - value) <= 0.005 + 1e-9, qPrintable(where));
             }
         }
         // Switching units and back comes home to the same numbers.

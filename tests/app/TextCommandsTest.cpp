@@ -1,5 +1,5 @@
 #include "app/TMainForm.h"
-#include "dialogs/FontDlgRules.h"
+#include "rules/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
 #include "document/ObjectPlacement.h"
 #include "document/TextObject.h"

@@ -1,4 +1,5 @@
-#include "app/ZoomMath.h"
+#include "document/ZoomMath.h"
+#include "platform/NumberFormat.h"
 
 #include <QTest>
 
@@ -42,8 +43,8 @@ void ZoomMathTest::ParsesLeadingInteger()
     QFETCH(QString, text);
     QFETCH(int, value);
     QFETCH(int, zoom);
-    QCOMPARE(ParseLeadingInt(text.toStdString()), value);
-    QCOMPARE(ClampZoom(ParseLeadingInt(text.toStdString())), zoom);
+    QCOMPARE(LeadingInteger(text.toStdString()), value);
+    QCOMPARE(ClampZoom(LeadingInteger(text.toStdString())), zoom);
 }
 
 void ZoomMathTest::StepsOverTheComboItems_data()

@@ -1,7 +1,7 @@
-#include "dialogs/OpenCardRules.h"
+#include "rules/OpenCardRules.h"
 #include "dialogs/TOpenZIVDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
-#include "dialogs/TemplateListing.h"
+#include "rules/TemplateListing.h"
 #include "document/ObjManager.h"
 #include "platform/ErrorDisplay.h"
 

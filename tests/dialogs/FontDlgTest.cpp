@@ -1,4 +1,4 @@
-#include "dialogs/FontDlgRules.h"
+#include "rules/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
 #include "dialogs/TSamplePaintBox.h"
 #include "document/ObjectPlacement.h"

@@ -1,6 +1,6 @@
 // The insert-picture dialog: its plain rules and the dialog itself.
 #include "codecs/Codecs.h"
-#include "dialogs/InsImageRules.h"
+#include "rules/InsImageRules.h"
 #include "dialogs/TInsImageDlg.h"
 #include "dialogs/TPMultiImageBox.h"
 #include "platform/Drives.h"

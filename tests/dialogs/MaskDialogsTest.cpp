@@ -1,4 +1,4 @@
-#include "dialogs/MaskRules.h"
+#include "rules/MaskRules.h"
 #include "dialogs/TMaskDlg.h"
 #include "dialogs/TMaskLoadDlg.h"
 #include "platform/ErrorDisplay.h"

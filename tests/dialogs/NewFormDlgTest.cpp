@@ -1,5 +1,5 @@
 #include "codecs/Codecs.h"
-#include "dialogs/BackgroundRules.h"
+#include "rules/BackgroundRules.h"
 #include "dialogs/TNewFormDlg.h"
 #include "platform/Drives.h"
 #include "platform/ErrorDisplay.h"

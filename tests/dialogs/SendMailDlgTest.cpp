@@ -7,6 +7,7 @@
 #include "mail/ScriptedPeer.h"
 #include "mail/SendMailRules.h"
 #include "platform/ErrorDisplay.h"
+#include "platform/NumberFormat.h"
 #include "widgets/TPictureButton.h"
 
 #include <QAction>
@@ -162,7 +163,7 @@ private slots:
         const std::pair<const char*, int> cases[] = {{"25", 25},     {"  587x", 587}, {"", 0},    {"abc", 0},
                                                      {"-12", -12},   {"+7", 7},       {"9 9", 9}, {"99999999999", INT32_MAX}};
         for (const auto& [text, value] : cases)
-            QCOMPARE(sendmail::LeadingInteger(text), value);
+            QCOMPARE(LeadingInteger(text), value);
     }
 
     void resetReplacesTheTyping()

@@ -25,7 +25,7 @@ Point Place(const LayoutFields& f, Point extent, CopyGrid& grid, int x0 = 0, int
 
 } // namespace
 
-TEST(ReadNumber, TakesTheLongestNumericPrefixAndNeverFails)
+TEST(ReadLength, TakesTheLongestNumericPrefixAndNeverFails)
 {
     const struct {
         const char* text;
@@ -37,10 +37,10 @@ TEST(ReadNumber, TakesTheLongestNumericPrefixAndNeverFails)
         {"3,5", 3},         {"\t7 8", 7},     {"1e999", 1e308}, {"- 4", 0},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(ReadNumber(c.text), c.value) << '"' << c.text << '"';
+        EXPECT_DOUBLE_EQ(ReadLength(c.text), c.value) << '"' << c.text << '"';
 }
 
-TEST(WriteNumber, AtMostTwoDecimalsThatReadBackAsShown)
+TEST(WriteLength, AtMostTwoDecimalsThatReadBackAsShown)
 {
     const struct {
         double value;
@@ -52,10 +52,10 @@ TEST(WriteNumber, AtMostTwoDecimalsThatReadBackAsShown)
         {9999.996, "10000"},      {0.611111111111111, "0.61"}, {1e300, "1e+300"},
     };
     for (const auto& c : cases) {
-        const std::string text = WriteNumber(c.value);
+        const std::string text = WriteLength(c.value);
         EXPECT_EQ(text, c.text) << c.value;
         // The field holds what it shows: reading it back gives the shown length.
-        EXPECT_DOUBLE_EQ(ReadNumber(text), std::stod(c.text)) << c.value;
+        EXPECT_DOUBLE_EQ(ReadLength(text), std::stod(c.text)) << c.value;
     }
 }
 

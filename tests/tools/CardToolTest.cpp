@@ -5,6 +5,7 @@
 #include "codecs/TPMultiImage.h"
 #include "document/ObjManager.h"
 #include "document/TextObject.h"
+#include "export/CardExport.h"
 #include "platform/Dib.h"
 #include "platform/ErrorDisplay.h"
 
@@ -463,6 +464,37 @@ TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
+{
+    ObjManager card;
+    Dib picture = Solid(40, 60, Rgb(200, 120, 40));
+    for (int i = 0; i < 40; ++i)
+        picture.SetPixel(i, i, Rgb(uint8_t(6 * i), 0, 255));
+    card.Background().Picture = std::move(picture);
+    card.SetCardSize(1000, 1500);
+    ASSERT_TRUE(card.SaveToFile(Path("card.ziv")));
+    // The card as the editor holds it after opening the file.
+    ObjManager opened;
+    ASSERT_TRUE(opened.LoadFromFile(Path("card.ziv")));
+    TPMultiImage io;
+    // Same rule for the extension in both; JPEG's settings are each its own.
+    for (const char* ext : {".bmp", ".png", ".PNG", ".jpeg", ".JPG"}) {
+        SCOPED_TRACE(ext);
+        const std::string editor = Path(std::string("editor") + ext), tool = Path(std::string("tool") + ext);
+        ExportCard(opened, editor, io);
+        const Result render = Run({"render", Path("card.ziv"), tool});
+        ASSERT_EQ(render.code, 0) << render.err;
+        if (ExportFormatOf(editor) == ExportFormat::Jpeg) {
+            EXPECT_EQ(ReadText(editor).substr(0, 3), "\xFF\xD8\xFF");
+            EXPECT_EQ(ReadText(tool).substr(0, 3), "\xFF\xD8\xFF");
+        } else {
+            const std::string bytes = ReadText(editor);
+            EXPECT_GT(bytes.size(), 100u);
+            EXPECT_EQ(bytes, ReadText(tool));
+        }
+    }
 }
 
 TEST_F(CardTool, TextCentredOnAPoint)

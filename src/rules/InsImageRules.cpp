@@ -1,4 +1,4 @@
-#include "dialogs/InsImageRules.h"
+#include "rules/InsImageRules.h"
 
 #include <strings.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "dialogs/MaskRules.h"
+#include "rules/MaskRules.h"
 
 #include "platform/Canvas.h"
 

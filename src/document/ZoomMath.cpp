@@ -1,4 +1,4 @@
-#include "app/ZoomMath.h"
+#include "document/ZoomMath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -39,20 +39,6 @@ ScrollAxis Axis(bool visible, int paintLength, int32_t zoomed, int position)
 }
 
 } // namespace
-
-int ParseLeadingInt(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    int64_t v = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-        v = std::min<int64_t>(v * 10 + (text[i] - '0'), int64_t(INT32_MAX) + 1);
-    return Saturate(negative ? -v : v);
-}
 
 int ClampZoom(int percent)
 {

@@ -17,9 +17,6 @@ constexpr int MaxZoom = 1600;
 constexpr int VScrollBarWidth = 18;
 constexpr int HScrollBarHeight = 17;
 
-// Leading blanks, an optional sign, then decimal digits up to the first other
-// character; no digits reads as 0. Values beyond int saturate.
-int ParseLeadingInt(std::string_view text);
 int ClampZoom(int percent);
 // The first item above (in) or, walking from the last, below (out) the
 // current zoom; none when there is no such item.

@@ -1,4 +1,4 @@
-#include "dialogs/FontDlgRules.h"
+#include "rules/FontDlgRules.h"
 
 #include "imaging/RasterOps.h"
 #include "platform/Canvas.h"

@@ -1,4 +1,4 @@
-#include "dialogs/OpenCardRules.h"
+#include "rules/OpenCardRules.h"
 
 #include <strings.h>
 

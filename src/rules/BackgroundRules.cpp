@@ -1,4 +1,4 @@
-#include "dialogs/BackgroundRules.h"
+#include "rules/BackgroundRules.h"
 
 #include "imaging/RasterOps.h"
 #include "platform/NumberFormat.h"

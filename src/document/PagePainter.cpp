@@ -1,4 +1,4 @@
-#include "app/PagePainter.h"
+#include "document/PagePainter.h"
 
 namespace morvaine {
 

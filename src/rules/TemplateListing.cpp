@@ -1,4 +1,4 @@
-#include "dialogs/TemplateListing.h"
+#include "rules/TemplateListing.h"
 
 #include "document/ObjManager.h"
 #include "platform/Canvas.h"

@@ -1,0 +1,52 @@
+#include "export/CardExport.h"
+
+#include "codecs/TPMultiImage.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+using namespace morvaine;
+
+TEST(ExportFormatOf, OneRuleForTheEditorAndTheTool)
+{
+    const struct {
+        const char* path;
+        ExportFormat format;
+    } cases[] = {
+        {"a.bmp", ExportFormat::Bmp},
+        {"/x/A.BMP", ExportFormat::Bmp},
+        {"a.jpg", ExportFormat::Jpeg},
+        {"a.jpeg", ExportFormat::Jpeg},
+        {"a.JPEG", ExportFormat::Jpeg},
+        {"a.png", ExportFormat::Png},
+        {"a.Png", ExportFormat::Png},
+        {"a.gif", ExportFormat::Unknown},
+        {"a.jpe", ExportFormat::Unknown},
+        {"a.jpeg.txt", ExportFormat::Unknown},
+        {"folder.png/card", ExportFormat::Unknown},
+        {"card", ExportFormat::Unknown},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExportFormatOf(c.path), c.format) << c.path;
+}
+
+TEST(ExportCard, WritesAJpegNamedDotJpegAndRefusesOthersUntouched)
+{
+    const std::string dir = ::testing::TempDir() + "/export-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    ObjManager card;
+    card.Background().Picture = Dib(8, 8, 24);
+    card.SetCardSize(508, 254);
+    TPMultiImage io;
+    ExportCard(card, dir + "/a.jpeg", io);
+    TPMultiImage read;
+    read.LoadFromFile(dir + "/a.jpeg");
+    EXPECT_EQ(read.Picture().Width(), 300);
+    EXPECT_EQ(read.Picture().Height(), 150);
+    EXPECT_THROW(ExportCard(card, dir + "/a.gif", io), Error);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/a.gif"));
+    std::filesystem::remove_all(dir);
+}
