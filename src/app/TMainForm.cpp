@@ -138,13 +138,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Controller = std::make_unique<CanvasController>(ObjMgr, View, EditPanel, PaintClient, HScrollBar, VScrollBar,
                                                     RatioComboBox, PopupMenu1);
     Controller->PixelsPerInch = logicalDpiX();
-    Controller->RefreshCommands = [this] { RefreshCommands(); };
+    // The command states follow every change of the card.
+    ObjMgr.AddListener([this](const CardChange&) { RefreshCommands(); });
     Controller->TitleChanged = [this] {
         TitleDirty = true;
         UpdateCaption();
     };
     // A double click edits the object as its tool button would.
-    Controller->EditObject = [this](CardObject& o) {
+    Controller->EditObject = [this](const CardObject& o) {
         if (o.Kind == KindText)
             CmTextProperties->trigger();
         else if (o.Kind == KindImage)
@@ -187,6 +188,8 @@ void TMainForm::BuildMenus()
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName("EditMenu");
     CmUndo1 = AddCommand(edit, "CmUndo1", QStringLiteral("&Undo"), "undo", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    CmRedo = AddCommand(edit, "CmRedo", QStringLiteral("&Redo"));
+    CmRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     CmDelete1 = AddCommand(edit, "CmDelete1", QStringLiteral("D&elete"), "delete", QKeySequence(Qt::Key_Delete));
     edit->addSeparator();
     CmInsertTWAIN = AddCommand(edit, "CmInsertTWAIN", QStringLiteral("&Acquire Image File..."), "acquire");
@@ -348,6 +351,7 @@ void TMainForm::BindCommands()
     bind({CmBC, BCBtn}, &TMainForm::CmBCClick);
     bind({CmPBrush, PBrushBtn}, &TMainForm::CmPBrushClick);
     bind({CmUndo1, CmUndo2, UndoBtn}, &TMainForm::CmUndo1Click);
+    bind({CmRedo}, &TMainForm::CmRedoClick);
     bind({CmDelete1, CmDelete2, DeleteBtn}, &TMainForm::CmDelete1Click);
     bind({CmObjectTop1, CmObjectTop2, ObjectTopBtn}, &TMainForm::CmObjectTop1Click);
     bind({CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn}, &TMainForm::CmObjectBottom1Click);
@@ -416,8 +420,9 @@ CommandStates WantedCommandStates(ObjManager& card)
 {
     const CardObject* selected = card.GetSelected();
     CommandStates s;
-    s.Save = card.Modified;
+    s.Save = card.Modified();
     s.Undo = card.CanUndo();
+    s.Redo = card.CanRedo();
     s.Selection = selected != nullptr;
     s.Picture = selected && selected->Kind == KindImage;
     s.Text = selected && selected->Kind == KindText;
@@ -429,6 +434,10 @@ void TMainForm::RefreshCommands()
     const CommandStates wanted = WantedCommandStates(ObjMgr);
     SetGroup({CmSave, SaveBtn}, wanted.Save);
     SetGroup({CmUndo1, CmUndo2, UndoBtn}, wanted.Undo);
+    SetGroup({CmRedo}, wanted.Redo);
+    // The button names the step it takes back.
+    const std::string step = ObjMgr.UndoName();
+    UndoBtn->setToolTip(step.empty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + QString::fromStdString(step));
     SetGroup({CmDelete1, CmDelete2, DeleteBtn, CmResize, ResizeBtn, CmObjectTop1, CmObjectTop2, ObjectTopBtn,
               CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1,
               CmObjectDown2, ObjectDownBtn},
@@ -472,7 +481,7 @@ void TMainForm::UpdateCaption()
     if (!TitleDirty)
         return;
     const QString name =
-        ObjMgr.FileName.empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName.c_str());
+        ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
     setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "(" + RatioComboBox->currentText() + ")");
     TitleDirty = false;
 }
@@ -523,7 +532,7 @@ bool TMainForm::LoadCard(const std::string& path, bool untitled)
     // A file that is not a card leaves a blank card, which must not keep the
     // name of the card open before: a later Save would write over it.
     if (!loaded || untitled)
-        ObjMgr.FileName.clear();
+        ObjMgr.SetFileName({});
     TitleDirty = true;
     FitInWindow();
     return loaded;
@@ -536,7 +545,7 @@ void TMainForm::CmNewClick()
     ObjMgr.Clear();
     // The blank card is untitled: a later Save must not write it over the
     // card that was open before.
-    ObjMgr.FileName.clear();
+    ObjMgr.SetFileName({});
     TitleDirty = true;
     FitInWindow();
     try {
@@ -586,13 +595,13 @@ void TMainForm::CmSaveClick()
 {
     // A card opened from an installed program's own folder (a template) is
     // never written back there: it is saved as a new card.
-    if (ObjMgr.FileName.empty() || !ProgramFolderHolding(ObjMgr.FileName).empty()) {
+    if (ObjMgr.FileName().empty() || !ProgramFolderHolding(ObjMgr.FileName()).empty()) {
         CmSaveAsClick();
         return;
     }
     {
         BusyCursor busy;
-        ObjMgr.SaveToFile(ObjMgr.FileName);
+        ObjMgr.SaveToFile(ObjMgr.FileName());
     }
     RefreshCommands();
 }
@@ -612,12 +621,12 @@ void TMainForm::CmSaveAsClick()
     dialog.setNameFilters(SaveAsFilters());
     // A name typed without an extension becomes a card file.
     dialog.setDefaultSuffix(QStringLiteral("ziv"));
-    if (ObjMgr.FileName.empty()) {
+    if (ObjMgr.FileName().empty()) {
         dialog.setDirectory(QFile::decodeName(Dudodade::OpenPath.c_str()));
         dialog.selectFile(QStringLiteral("Noname"));
     } else {
-        const QFileInfo current(QFile::decodeName(ObjMgr.FileName.c_str()));
-        dialog.setDirectory(!ProgramFolderHolding(ObjMgr.FileName).empty()
+        const QFileInfo current(QFile::decodeName(ObjMgr.FileName().c_str()));
+        dialog.setDirectory(!ProgramFolderHolding(ObjMgr.FileName()).empty()
                                 ? QFile::decodeName(Dudodade::OpenPath.c_str())
                                 : current.absolutePath());
         dialog.selectFile(current.fileName());
@@ -637,11 +646,11 @@ void TMainForm::SaveAsTo(const QString& chosen)
     }
     if (QFileInfo(chosen).suffix().toLower() == QLatin1String("ziv")) {
         BusyCursor busy;
-        const std::string previous = ObjMgr.FileName;
-        ObjMgr.FileName = path;
+        const std::string previous = ObjMgr.FileName();
+        ObjMgr.SetFileName(path);
         // Nothing was written: the card keeps the name it really has on disk.
         if (!ObjMgr.SaveToFile(path))
-            ObjMgr.FileName = previous;
+            ObjMgr.SetFileName(previous);
         TitleDirty = true;
     } else {
         // The card keeps its name and its modified state.

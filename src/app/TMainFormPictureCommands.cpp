@@ -61,16 +61,6 @@ void WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-namespace {
-
-// The selected object when it is a picture.
-ImageObject* SelectedPictureOf(ObjManager& card)
-{
-    CardObject* o = card.GetSelected();
-    return o && o->Kind == KindImage ? static_cast<ImageObject*>(o) : nullptr;
-}
-
-} // namespace
 
 void TMainForm::CmChangeFormSizeClick()
 {
@@ -80,14 +70,14 @@ void TMainForm::CmChangeFormSizeClick()
     if (dialog.exec() != 1)
         return;
     // A length under a tenth of a millimetre would leave a card of no size.
-    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(dialog.WidthCm)), std::max(1, CmToCardUnits(dialog.HeightCm)));
+    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(dialog.WidthCm)), std::max(1, CmToCardUnits(dialog.HeightCm)),
+                       "Layout Setup (Size)");
     FitInWindow();
-    RefreshCommands();
 }
 
 void TMainForm::CmResizeClick()
 {
-    CardObject* o = ObjMgr.GetSelected();
+    const CardObject* o = ObjMgr.GetSelected();
     if (!o)
         return;
     TResizeDlg dialog(this);
@@ -95,61 +85,53 @@ void TMainForm::CmResizeClick()
     dialog.HeightCm = CardUnitsToCm(o->Height);
     if (dialog.exec() != 1)
         return;
-    Controller->InvalidateSelection();
     // Pictures take the size; texts get the font size that fits it.
-    ObjMgr.ResizeSelected(CmToCardUnits(dialog.WidthCm), CmToCardUnits(dialog.HeightCm));
-    Controller->InvalidateSelection();
-    RefreshCommands();
+    ObjMgr.ResizeSelected(CmToCardUnits(dialog.WidthCm), CmToCardUnits(dialog.HeightCm), "Change Size");
 }
 
 void TMainForm::CmHSVClick()
 {
-    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    const ImageObject* picture = ObjMgr.SelectedImage();
     if (!picture)
         return;
     TAdjustHSVDlg dialog(this);
     dialog.SetPicture(picture->Picture);
     if (dialog.exec() != 1)
         return;
-    ObjMgr.RememberSelected();
+    Dib adjusted = ObjMgr.SelectedImage()->Picture;
     try {
         BusyCursor busy;
-        AdjustHSV(picture->Picture, dialog.HueTrackBar->value(), dialog.SatTrackBar->value(),
-                  dialog.ValTrackBar->value());
+        AdjustHSV(adjusted, dialog.HueTrackBar->value(), dialog.SatTrackBar->value(), dialog.ValTrackBar->value());
     } catch (const Error& e) {
         // The picture may be partly adjusted: it is shown as it is, and Undo
         // brings the whole of it back.
         ShowError(e.what());
     }
-    ObjMgr.Modified = true;
-    Controller->InvalidateSelection();
-    RefreshCommands();
+    ReplaceSelectedPicture(std::move(adjusted), ObjMgr.SelectedImage()->Mask, "Hue/Saturation Adjustment");
 }
 
 void TMainForm::CmBCClick()
 {
-    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    const ImageObject* picture = ObjMgr.SelectedImage();
     if (!picture)
         return;
     TAdjustBCDlg dialog(this);
     dialog.SetPicture(picture->Picture);
     if (dialog.exec() != 1)
         return;
-    ObjMgr.RememberSelected();
+    Dib adjusted = ObjMgr.SelectedImage()->Picture;
     try {
         BusyCursor busy;
-        AdjustBrightnessContrast(picture->Picture, dialog.BrightTrackBar->value(), dialog.ConTrackBar->value());
+        AdjustBrightnessContrast(adjusted, dialog.BrightTrackBar->value(), dialog.ConTrackBar->value());
     } catch (const Error& e) {
         ShowError(e.what()); // as for hue and saturation
     }
-    ObjMgr.Modified = true;
-    Controller->InvalidateSelection();
-    RefreshCommands();
+    ReplaceSelectedPicture(std::move(adjusted), ObjMgr.SelectedImage()->Mask, "Contrast/Brightness Adjustment");
 }
 
 void TMainForm::CmPBrushClick()
 {
-    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    const ImageObject* picture = ObjMgr.SelectedImage();
     if (!picture)
         return;
     const std::string working = EditorWorkingFile(QFile::encodeName(QDir::tempPath()).toStdString());
@@ -180,7 +162,7 @@ void TMainForm::CmPBrushClick()
             return;
         }
         // The card cannot change while the window is disabled, but check anyway.
-        if (SelectedPictureOf(ObjMgr) != picture)
+        if (ObjMgr.SelectedImage() != picture)
             return;
         Dib edited, mask;
         {
@@ -192,12 +174,7 @@ void TMainForm::CmPBrushClick()
         }
         // The object keeps its size: a picture of another pixel size is
         // stretched to it.
-        ObjMgr.RememberSelected();
-        picture->Picture = std::move(edited);
-        picture->Mask = std::move(mask);
-        ObjMgr.Modified = true;
-        Controller->InvalidateSelection();
-        RefreshCommands();
+        ReplaceSelectedPicture(std::move(edited), std::move(mask), "Modify");
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

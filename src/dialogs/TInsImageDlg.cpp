@@ -25,6 +25,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <sys/stat.h>
+
 namespace morvaine {
 
 namespace {

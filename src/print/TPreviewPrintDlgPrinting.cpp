@@ -111,7 +111,7 @@ bool TPreviewPrintDlg::PrintBtnClick()
     }
     BusyCursor busy;
     const print::PrinterFacts p = ReadPrinterFacts(*Printer);
-    Printer->setDocName(QFile::decodeName(Document->FileName.c_str()));
+    Printer->setDocName(QFile::decodeName(Document->FileName().c_str()));
     const print::LayoutFields f = Fields();
     double w = 0, h = 0;
     print::CardPrintSize(f, w, h);
@@ -166,9 +166,9 @@ QString TPreviewPrintDlg::AskPdfFile()
     // The last file printed to, else the card's name in the home folder.
     QString proposed = Printer->outputFileName();
     if (proposed.isEmpty()) {
-        const QString base = Document->FileName.empty()
+        const QString base = Document->FileName().empty()
                                  ? QStringLiteral("Noname")
-                                 : QFileInfo(QFile::decodeName(Document->FileName.c_str())).completeBaseName();
+                                 : QFileInfo(QFile::decodeName(Document->FileName().c_str())).completeBaseName();
         proposed = QDir::home().filePath(base + ".pdf");
     }
     // The dialog's own question guards an existing file.

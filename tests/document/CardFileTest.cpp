@@ -84,9 +84,9 @@ std::unique_ptr<TextObject> Text(std::vector<std::string> lines, const std::stri
 TEST_F(CardFile, BlankCardLayout)
 {
     ObjManager m;
-    m.Modified = true;
+    m.SetModified(true);
     ASSERT_TRUE(m.SaveToFile(Path("blank.ziv")));
-    EXPECT_FALSE(m.Modified);
+    EXPECT_FALSE(m.Modified());
     const std::vector<uint8_t> d = ReadFile(Path("blank.ziv"));
     const uint8_t header[38] = {0x4A, 0x44, 'O', 'b', 'j', 'M', 'a', 'n', 'a', 'g', 'e', 'r', 0,
                                 0,    0,    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
@@ -154,22 +154,22 @@ TEST_F(CardFile, RoundTripsEveryObject)
         o->Left = i;
         m.Add(std::move(o));
     }
-    ASSERT_EQ(m.Count, 255);
+    ASSERT_EQ(m.Count(), 255);
     ASSERT_TRUE(m.SaveToFile(Path("full.ziv")));
 
     ObjManager n;
     ASSERT_TRUE(n.LoadFromFile(Path("full.ziv")));
-    EXPECT_EQ(n.FileName, Path("full.ziv"));
-    EXPECT_FALSE(n.Modified);
+    EXPECT_EQ(n.FileName(), Path("full.ziv"));
+    EXPECT_FALSE(n.Modified());
     EXPECT_FALSE(n.CanUndo());
-    ASSERT_EQ(n.Count, 255);
-    EXPECT_EQ(n.Selected, 254);
+    ASSERT_EQ(n.Count(), 255);
+    EXPECT_EQ(n.SelectedIndex(), 254);
     EXPECT_EQ(n.Background().Picture, bg.Picture);
     EXPECT_EQ(n.CardWidth(), 1200);
-    const auto& img = static_cast<const ImageObject&>(*n.Items[1]);
-    EXPECT_EQ(img.Picture, static_cast<const ImageObject&>(*m.Items[1]).Picture);
-    EXPECT_EQ(img.Mask, static_cast<const ImageObject&>(*m.Items[1]).Mask);
-    const auto& text = static_cast<const TextObject&>(*n.Items[2]);
+    const auto& img = static_cast<const ImageObject&>(*n.Item(1));
+    EXPECT_EQ(img.Picture, static_cast<const ImageObject&>(*m.Item(1)).Picture);
+    EXPECT_EQ(img.Mask, static_cast<const ImageObject&>(*m.Item(1)).Mask);
+    const auto& text = static_cast<const TextObject&>(*n.Item(2));
     EXPECT_EQ(text.Lines, (std::vector<std::string>{"Grüße", "", "line three"}));
     EXPECT_EQ(text.Font.Name, "DejaVu Sans");
     EXPECT_EQ(text.Font.Size, 17);
@@ -177,9 +177,9 @@ TEST_F(CardFile, RoundTripsEveryObject)
     EXPECT_EQ(text.Font.Color, Rgb(1, 2, 3));
     EXPECT_EQ(text.Arrangement, ArrangeRight);
     EXPECT_EQ(text.Left, -5);
-    EXPECT_TRUE(static_cast<const TextObject&>(*n.Items[3]).Lines.empty());
+    EXPECT_TRUE(static_cast<const TextObject&>(*n.Item(3)).Lines.empty());
     for (int i = 4; i < 255; ++i)
-        ASSERT_EQ(n.Items[size_t(i)]->Left, i);
+        ASSERT_EQ(n.Item(i)->Left, i);
 }
 
 TEST_F(CardFile, SubstitutesMissingFonts)
@@ -194,7 +194,7 @@ TEST_F(CardFile, SubstitutesMissingFonts)
     ASSERT_TRUE(n.LoadFromFile(Path("fonts.ziv")));
     const char* expected[] = {"Times New Roman", "@Times New Roman", "Times New Roman", "Times New Roman"};
     for (int i = 0; i < 4; ++i) {
-        const auto& t = static_cast<const TextObject&>(*n.Items[size_t(i + 1)]);
+        const auto& t = static_cast<const TextObject&>(*n.Item(i + 1));
         EXPECT_EQ(t.Font.Name, expected[i]);
         EXPECT_EQ(t.Font.Size, 17);
         EXPECT_EQ(t.Font.Color, Rgb(1, 2, 3));
@@ -221,7 +221,7 @@ TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)
     Errors errors;
     ObjManager n;
     EXPECT_TRUE(n.LoadFromFile(Path("spoiled.ziv")));
-    EXPECT_EQ(n.Count, 2);
+    EXPECT_EQ(n.Count(), 2);
     EXPECT_TRUE(errors.shown.empty());
 
     // First record not an image: a blank card that still takes the name.
@@ -231,16 +231,16 @@ TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)
     ObjManager b;
     b.Add(Text({"x"}, "DejaVu Sans"));
     EXPECT_TRUE(b.LoadFromFile(Path("textfirst.ziv")));
-    EXPECT_EQ(b.Count, 1);
+    EXPECT_EQ(b.Count(), 1);
     EXPECT_EQ(b.CardWidth(), 1000);
-    EXPECT_EQ(b.FileName, Path("textfirst.ziv"));
+    EXPECT_EQ(b.FileName(), Path("textfirst.ziv"));
 
     // Not a card file: blank, name unchanged, not modified, no message.
     WriteFile(Path("other.txt"), {'h', 'e', 'l', 'l', 'o'});
-    b.FileName = "before";
+    b.SetFileName("before");
     EXPECT_FALSE(b.LoadFromFile(Path("other.txt")));
-    EXPECT_EQ(b.FileName, "before");
-    EXPECT_FALSE(b.Modified);
+    EXPECT_EQ(b.FileName(), "before");
+    EXPECT_FALSE(b.Modified());
     Dib thumb(3, 3, 24);
     Point size{7, 7};
     EXPECT_FALSE(ReadCardPreview(Path("other.txt"), thumb, size));
@@ -290,13 +290,13 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
         WriteFile(Path("bad.ziv"), c.data);
         Errors errors;
         ObjManager n;
-        n.FileName = "old";
+        n.SetFileName("old");
         EXPECT_FALSE(n.LoadFromFile(Path("bad.ziv"))) << c.name;
         ASSERT_EQ(errors.shown.size(), 1u) << c.name;
         EXPECT_NE(errors.shown[0].find("\"" + Path("bad.ziv") + "\""), std::string::npos) << errors.shown[0];
-        EXPECT_EQ(n.FileName, "old") << c.name;
-        EXPECT_EQ(n.Count, c.expectCount) << c.name;
-        EXPECT_EQ(n.Modified, c.tookBackground) << c.name;
+        EXPECT_EQ(n.FileName(), "old") << c.name;
+        EXPECT_EQ(n.Count(), c.expectCount) << c.name;
+        EXPECT_EQ(n.Modified(), c.tookBackground) << c.name;
     }
     // A truncated thumbnail fails the preview with a message.
     WriteFile(Path("short.ziv"), std::vector<uint8_t>(good.begin(), good.begin() + 60));
@@ -321,7 +321,7 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     auto big = std::make_unique<ImageObject>();
     big->Picture = Dib(200, 200, 24);
     m.Add(std::move(big));
-    ASSERT_TRUE(m.Modified);
+    ASSERT_TRUE(m.Modified());
     Errors errors;
     signal(SIGXFSZ, SIG_IGN);
     rlimit old {};
@@ -332,7 +332,7 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     const bool saved = m.SaveToFile(Path("card.ziv"));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(m.Modified);
+    EXPECT_TRUE(m.Modified());
     ASSERT_EQ(errors.shown.size(), 1u);
     // The stream's own text, with the file and the system's reason.
     EXPECT_EQ(errors.shown[0], "Stream write error: \"" + Path("card.ziv") + "\": File too large");
@@ -341,7 +341,7 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
 
     // A save into a folder that vanished fails the same way.
     EXPECT_FALSE(m.SaveToFile(Path("gone/card.ziv")));
-    EXPECT_TRUE(m.Modified);
+    EXPECT_TRUE(m.Modified());
 
     // A successful save replaces the file in one step and keeps its permissions.
     ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
@@ -366,14 +366,14 @@ TEST_F(CardFile, EmptyPicturesSurviveASave)
 
     ObjManager back;
     ASSERT_TRUE(back.LoadFromFile(Path("card.ziv")));
-    ASSERT_EQ(back.Count, 4);
-    ASSERT_EQ(back.Items[2]->Kind, KindImage);
-    const auto& image = static_cast<const ImageObject&>(*back.Items[2]);
+    ASSERT_EQ(back.Count(), 4);
+    ASSERT_EQ(back.Item(2)->Kind, KindImage);
+    const auto& image = static_cast<const ImageObject&>(*back.Item(2));
     EXPECT_TRUE(image.Picture.Empty());
     EXPECT_TRUE(image.Mask.Empty());
     EXPECT_EQ(image.Left, 10);
     EXPECT_EQ(image.Height, 400);
-    EXPECT_EQ(static_cast<const TextObject&>(*back.Items[3]).Lines, std::vector<std::string>{"above"});
+    EXPECT_EQ(static_cast<const TextObject&>(*back.Item(3)).Lines, std::vector<std::string>{"above"});
 
     // What earlier versions wrote for an empty picture reads back as one too:
     // a block with no bytes, and a BMP of 0 x 0 pixels.
@@ -404,10 +404,10 @@ TEST_F(CardFile, EmptyPicturesSurviveASave)
         ObjManager old;
         EXPECT_TRUE(old.LoadFromFile(Path("old.ziv"))) << block.size();
         EXPECT_TRUE(errors.shown.empty());
-        ASSERT_EQ(old.Count, 3);
-        EXPECT_TRUE(static_cast<const ImageObject&>(*old.Items[1]).Picture.Empty());
-        EXPECT_EQ(old.Items[1]->Height, 60);
-        EXPECT_EQ(old.Items[2]->Kind, KindText);
+        ASSERT_EQ(old.Count(), 3);
+        EXPECT_TRUE(static_cast<const ImageObject&>(*old.Item(1)).Picture.Empty());
+        EXPECT_EQ(old.Item(1)->Height, 60);
+        EXPECT_EQ(old.Item(2)->Kind, KindText);
     }
 }
 
@@ -420,7 +420,7 @@ TEST_F(CardFile, SavesUnderLongNamesAndIntoFoldersThatRefuseNewFiles)
     ASSERT_TRUE(m.SaveToFile(longName));
     ObjManager back;
     EXPECT_TRUE(back.LoadFromFile(longName));
-    EXPECT_EQ(back.Count, 2);
+    EXPECT_EQ(back.Count(), 2);
     fs::remove(longName);
 
     // A shared folder: its owner lets others edit the card but not add files.
@@ -436,11 +436,11 @@ TEST_F(CardFile, SavesUnderLongNamesAndIntoFoldersThatRefuseNewFiles)
     test::ScopedEnv dataHome("XDG_DATA_HOME", data.Path());
     EXPECT_TRUE(test::RunAsAnotherUser([&] {
         Errors errors;
-        return m.SaveToFile(Path("card.ziv")) && errors.shown.empty() && !m.Modified;
+        return m.SaveToFile(Path("card.ziv")) && errors.shown.empty() && !m.Modified();
     }));
     chmod(dir.c_str(), 0755);
     ASSERT_TRUE(back.LoadFromFile(Path("card.ziv")));
-    EXPECT_EQ(back.Count, 3);
+    EXPECT_EQ(back.Count(), 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
@@ -457,7 +457,7 @@ TEST_F(CardFile, ReadOnlyTargetsAreRefusedAndLinksKept)
         ASSERT_EQ(errors.shown.size(), 1u);
         EXPECT_NE(errors.shown[0].find("Permission denied"), std::string::npos) << errors.shown[0];
         EXPECT_EQ(ReadFile(Path("locked.ziv")), before);
-        EXPECT_TRUE(m.Modified);
+        EXPECT_TRUE(m.Modified());
     }
 
     fs::create_directory(Path("real"));
@@ -467,7 +467,7 @@ TEST_F(CardFile, ReadOnlyTargetsAreRefusedAndLinksKept)
     EXPECT_TRUE(fs::is_symlink(Path("link.ziv")));
     ObjManager back;
     ASSERT_TRUE(back.LoadFromFile(Path("real/card.ziv")));
-    EXPECT_EQ(back.Count, 2);
+    EXPECT_EQ(back.Count(), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
 }
 

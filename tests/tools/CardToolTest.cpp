@@ -406,7 +406,7 @@ TEST_F(CardTool, DescriptionErrorsNameTheField)
         description["objects"].push_back({{"text", {"x"}}, {"width", 50}, {"height", 20}});
     ObjManager card;
     BuildCard(description, dir, card);
-    EXPECT_EQ(card.Count, 256);
+    EXPECT_EQ(card.Count(), 256);
     description["objects"].push_back({{"text", {"x"}}});
     try {
         BuildCard(description, dir, card);
@@ -439,7 +439,7 @@ TEST_F(CardTool, CardSizeFromBackground)
         ASSERT_EQ(Build(t.description, card), "") << t.description;
         EXPECT_EQ(card.CardWidth(), t.width) << t.description;
         EXPECT_EQ(card.CardHeight(), t.height) << t.description;
-        EXPECT_EQ(card.Count, 1);
+        EXPECT_EQ(card.Count(), 1);
     }
     ObjManager card;
     ASSERT_EQ(Build(R"({"width":5,"height":5,"background":{"color":"#336699"}})", card), "");
@@ -449,8 +449,11 @@ TEST_F(CardTool, CardSizeFromBackground)
 TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
 {
     ObjManager card;
-    card.Background().Picture = Solid(400, 600, Rgb(200, 120, 40));
-    card.SetCardSize(1000, 1500);
+    ImageObject background;
+    background.Picture = Solid(400, 600, Rgb(200, 120, 40));
+    background.Width = 1000;
+    background.Height = 1500;
+    card.SetBackground(std::move(background));
     ASSERT_TRUE(card.SaveToFile(Path("card.ziv")));
     for (const char* name : {"out.png", "out.bmp", "out.jpg"}) {
         SCOPED_TRACE(name);
@@ -476,7 +479,7 @@ TEST_F(CardTool, TextCentredOnAPoint)
                             size + "}]}",
                         card),
                   "");
-        const CardObject& text = *card.Items[1];
+        const CardObject& text = *card.Item(1);
         EXPECT_GT(text.Width, 100) << size;
         EXPECT_LE(std::abs(text.Left + text.Width / 2 - 1000), 1) << size;
         EXPECT_LE(std::abs(text.Top + text.Height / 2 - 400), 1) << size;
