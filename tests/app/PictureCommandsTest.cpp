@@ -409,6 +409,45 @@ private slots:
         QVERIFY(answers.Unexpected.isEmpty());
     }
 
+    void undoAndRedoWalkTheHistoryByName()
+    {
+        TMainForm form;
+        ImageObject* o = AddPicture(form, Solid(4, 6, 0), 1000, 1500);
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo"));
+        QVERIFY(!form.CmRedo->isEnabled());
+        QCOMPARE(form.CmRedo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                                  QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+        ModalAnswerer answers;
+        answers.Answers.push_back(With<TResizeDlg>([](TResizeDlg& d) {
+            d.WidthEdit->setText("20");
+            d.OKBtn->click();
+        }));
+        form.ResizeBtn->click();
+        answers.Answers.push_back(With<TResizeDlg>([](TResizeDlg& d) {
+            d.SizeLinkBox->setChecked(false);
+            d.WidthEdit->setText("8");
+            d.OKBtn->click();
+        }));
+        form.ChangeFormSizeBtn->click();
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo Layout Setup (Size)"));
+
+        form.UndoBtn->click();
+        QCOMPARE(form.ObjMgr.CardWidth(), 1000);
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo Change Size"));
+        QVERIFY(form.CmRedo->isEnabled());
+        form.CmUndo1->trigger();
+        QCOMPARE(o->Width, 1000);
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo"));
+        QVERIFY(!form.UndoBtn->isEnabled());
+
+        form.CmRedo->trigger();
+        QCOMPARE(o->Width, 2000);
+        form.CmRedo->trigger();
+        QCOMPARE(form.ObjMgr.CardWidth(), 800);
+        QVERIFY(!form.CmRedo->isEnabled());
+        QVERIFY(answers.Unexpected.isEmpty());
+    }
+
     void externalEditorEditsThePicture_data()
     {
         QTest::addColumn<bool>("fromRegistry");
