@@ -145,10 +145,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         UpdateCaption();
     };
     // A double click edits the object as its tool button would.
-    Controller->EditObject = [this](const CardObject& o) {
-        if (o.Kind == KindText)
+    Controller->EditObject = [this](const CardObject&) {
+        if (ObjMgr.SelectedText())
             CmTextProperties->trigger();
-        else if (o.Kind == KindImage)
+        else if (ObjMgr.SelectedImage())
             CmMask->trigger();
     };
 
@@ -419,13 +419,14 @@ void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
 CommandStates WantedCommandStates(ObjManager& card)
 {
     const CardObject* selected = card.GetSelected();
+    const bool picture = card.SelectedImage() != nullptr, text = card.SelectedText() != nullptr;
     CommandStates s;
     s.Save = card.Modified();
     s.Undo = card.CanUndo();
     s.Redo = card.CanRedo();
     s.Selection = selected != nullptr;
-    s.Picture = selected && selected->Kind == KindImage;
-    s.Text = selected && selected->Kind == KindText;
+    s.Picture = picture;
+    s.Text = text;
     return s;
 }
 
@@ -524,10 +525,12 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
 
 bool TMainForm::LoadCard(const std::string& path, bool untitled)
 {
-    bool loaded;
-    {
+    bool loaded = false;
+    try {
         BusyCursor busy;
         loaded = ObjMgr.LoadFromFile(path);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
     }
     // A file that is not a card leaves a blank card, which must not keep the
     // name of the card open before: a later Save would write over it.
@@ -599,9 +602,11 @@ void TMainForm::CmSaveClick()
         CmSaveAsClick();
         return;
     }
-    {
+    try {
         BusyCursor busy;
         ObjMgr.SaveToFile(ObjMgr.FileName());
+    } catch (const std::exception& e) {
+        ShowError(e.what());
     }
     RefreshCommands();
 }
@@ -648,9 +653,13 @@ void TMainForm::SaveAsTo(const QString& chosen)
         BusyCursor busy;
         const std::string previous = ObjMgr.FileName();
         ObjMgr.SetFileName(path);
-        // Nothing was written: the card keeps the name it really has on disk.
-        if (!ObjMgr.SaveToFile(path))
+        try {
+            ObjMgr.SaveToFile(path);
+        } catch (const std::exception& e) {
+            // Nothing was written: the card keeps the name it really has on disk.
             ObjMgr.SetFileName(previous);
+            ShowError(e.what());
+        }
         TitleDirty = true;
     } else {
         // The card keeps its name and its modified state.

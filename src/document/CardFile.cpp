@@ -4,6 +4,7 @@
 #include "document/TextObject.h"
 #include "platform/BusyCursor.h"
 #include "platform/ByteStream.h"
+#include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
@@ -58,7 +59,7 @@ std::string NamingFile(const std::string& message, const std::string& fileName)
 
 } // namespace
 
-bool ObjManager::SaveToFile(const std::string& fileName)
+void ObjManager::SaveToFile(const std::string& fileName)
 {
     BusyCursor busy;
     try {
@@ -115,11 +116,9 @@ bool ObjManager::SaveToFile(const std::string& fileName)
         thumb.WriteBmp(head);
         out.Commit();
     } catch (const std::exception& e) {
-        ShowError(NamingFile(e.what(), fileName));
-        return false;
+        throw Error(NamingFile(e.what(), fileName));
     }
     SetModified(false);
-    return true;
 }
 
 void ObjManager::LoadRecords(ByteReader& in)
@@ -171,8 +170,7 @@ bool ObjManager::LoadFromFile(const std::string& fileName)
     } catch (const std::exception& e) {
         // What was read before the failure stays; the name is not taken over.
         ClearUndo();
-        ShowError(NamingFile(e.what(), fileName));
-        return false;
+        throw Error(NamingFile(e.what(), fileName));
     }
     fileName_ = fileName;
     modified_ = false;
@@ -198,8 +196,7 @@ bool ReadCardPreview(const std::string& fileName, Dib& bitmap, Point& size)
         size = {w, h};
         return true;
     } catch (const std::exception& e) {
-        ShowError(NamingFile(e.what(), fileName));
-        return false;
+        throw Error(NamingFile(e.what(), fileName));
     }
 }
 

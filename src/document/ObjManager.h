@@ -76,7 +76,7 @@ public:
     // The history keeps this many steps at most, and drops its oldest steps
     // while the pictures it holds take more than HistoryBudget bytes.
     static constexpr size_t HistoryDepth = 100;
-    static constexpr size_t HistoryBudget = size_t(512) << 20;
+    size_t HistoryBudget = size_t(512) << 20;
 
     ObjManager();
     ~ObjManager();
@@ -149,10 +149,12 @@ public:
     // proportions, anchored at the top-left; the rest keeps its pixels.
     void RenderToBitmap(Dib& bitmap) const;
 
-    // Errors are shown through the error display; the result tells success.
-    // A save writes a temporary file beside the target and renames it over
-    // the old card only when complete, so a failure never loses the old file.
-    bool SaveToFile(const std::string& fileName);
+    // Both raise Error, naming the file, and show nothing. A save writes a
+    // temporary file beside the target and renames it over the old card only
+    // when complete, so a failure never loses the old file. A load starts
+    // from a blank card and returns false for a file that is no card file;
+    // one that fails part way keeps what was read before the failure.
+    void SaveToFile(const std::string& fileName);
     bool LoadFromFile(const std::string& fileName);
 
     // The thumbnail a card file of this card gets: 150 pixels on the longer side.
@@ -189,8 +191,8 @@ private:
 };
 
 // Fills bitmap with the thumbnail and size with the card's width and height
-// from a card file's header; leaves both untouched when it is not a card file.
-// Other errors are shown through the error display. True when both were read.
+// from a card file's header; leaves both untouched, and returns false, when it
+// is not a card file. Other failures raise Error. True when both were read.
 bool ReadCardPreview(const std::string& fileName, Dib& bitmap, Point& size);
 
 // Exchanges the rectangles and contents of two objects of the same kind;

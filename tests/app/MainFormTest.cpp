@@ -174,7 +174,7 @@ class MainFormTest : public QObject {
     {
         ObjManager card;
         card.SetCardSize(width, height);
-        QVERIFY(card.SaveToFile(Local(path)));
+        card.SaveToFile(Local(path));
     }
 
 private slots:

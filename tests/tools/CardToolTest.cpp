@@ -242,7 +242,7 @@ TEST_F(CardTool, ExitStatusAndMessages)
     // 4000 x 100 units: 37795 pixels wide at 2400 dpi, 0 high at 1 dpi.
     ObjManager card;
     ASSERT_EQ(Build(R"({"width":4000,"height":100,"background":{"color":"#FFFFFF"}})", card), "");
-    ASSERT_TRUE(card.SaveToFile(Path("c.ziv")));
+    ASSERT_NO_THROW(card.SaveToFile(Path("c.ziv")));
     WriteText(Path("plain.txt"), "just some text, long enough to fill a card file header and then some more");
     WriteText(Path("syntax.json"), R"({"width": 10,)");
     WriteText(Path("huge.json"), R"({"width":1e400,"height":10,"background":{"color":"#000000"}})");
@@ -454,7 +454,7 @@ TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
     background.Width = 1000;
     background.Height = 1500;
     card.SetBackground(std::move(background));
-    ASSERT_TRUE(card.SaveToFile(Path("card.ziv")));
+    ASSERT_NO_THROW(card.SaveToFile(Path("card.ziv")));
     for (const char* name : {"out.png", "out.bmp", "out.jpg"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Run({"render", Path("card.ziv"), Path(name), "--dpi", "150"}).code, 0);
@@ -507,7 +507,7 @@ TEST_F(CardTool, InfoOfTextThatIsNotUtf8)
     text->Lines = {"ok", std::string("bad\xff")};
     text->Font.Name = "Liberation Sans";
     card.Add(std::move(text));
-    ASSERT_TRUE(card.SaveToFile(Path("t.ziv")));
+    ASSERT_NO_THROW(card.SaveToFile(Path("t.ziv")));
     std::ostringstream out, err;
     ASSERT_EQ(RunCardTool({"info", Path("t.ziv")}, out, err), 0) << err.str();
     const json j = json::parse(out.str());
