@@ -27,8 +27,12 @@ void BM_SaveCard24MP(benchmark::State& state)
     ObjManager& card = Card24MP();
     const std::string path = BenchFile();
     for (auto _ : state)
-        if (!card.SaveToFile(path))
+        try {
+            card.SaveToFile(path);
+        } catch (const std::exception&) {
             state.SkipWithError("save failed");
+            break;
+        }
     std::remove(path.c_str());
 }
 

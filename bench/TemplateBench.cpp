@@ -29,7 +29,12 @@ public:
         bg.Height = 1000;
         card->SetBackground(std::move(bg));
         const std::string first = folder_ + "/card000.ziv";
-        ok_ = card->SaveToFile(first);
+        try {
+            card->SaveToFile(first);
+            ok_ = true;
+        } catch (const std::exception&) {
+            ok_ = false;
+        }
         for (int i = 1; ok_ && i < 200; ++i) {
             std::string name = std::to_string(i);
             name.insert(0, 3 - name.size(), '0');

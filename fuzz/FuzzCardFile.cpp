@@ -1,4 +1,5 @@
 #include "document/ObjManager.h"
+#include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 
 #include <unistd.h>
@@ -19,10 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
+    // Both raise Error for a damaged file; anything else escaping is a find.
     morvaine::ObjManager card;
-    card.LoadFromFile(path);
+    try {
+        card.LoadFromFile(path);
+    } catch (const morvaine::Error&) {
+    }
     morvaine::Dib thumb;
     morvaine::Point cardSize;
-    morvaine::ReadCardPreview(path, thumb, cardSize);
+    try {
+        morvaine::ReadCardPreview(path, thumb, cardSize);
+    } catch (const morvaine::Error&) {
+    }
     return 0;
 }

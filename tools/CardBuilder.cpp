@@ -445,7 +445,7 @@ void BuildCard(const json& description, const std::filesystem::path& baseDir, Ob
             card.Add(isImage ? BuildImage(object, path, baseDir) : BuildText(object, path, warnings));
         }
     }
-    card.Selected = -1;
+    card.Select(-1);
     card.ClearUndo();
 }
 

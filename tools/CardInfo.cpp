@@ -37,8 +37,8 @@ ojson DescribeObject(const CardObject& object)
 ojson DescribeCard(const ObjManager& card, Point thumbnailSize)
 {
     ojson objects = ojson::array();
-    for (int32_t i = 0; i < card.Count; ++i)
-        objects.push_back(DescribeObject(*card.Items[size_t(i)]));
+    for (int32_t i = 0; i < card.Count(); ++i)
+        objects.push_back(DescribeObject(*card.Item(i)));
     ojson out;
     out["width"] = card.CardWidth();
     out["height"] = card.CardHeight();

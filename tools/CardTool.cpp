@@ -132,22 +132,20 @@ struct Command {
                const std::map<std::string, int>& options);
 };
 
-// Ends a command with an exit status; an empty message was already shown.
+// Ends a command with an exit status and, unless empty, a message to print.
 struct Failure {
     int code;
     std::string message;
 };
 
-// Routes the core's error display to stderr for one run and counts what it
-// showed, since some core calls report failure only through their result.
+// Routes the core's error display to stderr for one run: drawing reports
+// some failures there instead of raising them.
 class Session {
   public:
     Session(std::ostream& out, std::ostream& err) : out(out), err(err)
     {
-        previous_ = SetErrorHandler([this](const std::string& message) {
-            this->err << "morvaine-card: " << message << '\n';
-            ++shown;
-        });
+        previous_ = SetErrorHandler(
+            [this](const std::string& message) { this->err << "morvaine-card: " << message << '\n'; });
     }
     ~Session() { SetErrorHandler(std::move(previous_)); }
     Session(const Session&) = delete;
@@ -155,7 +153,6 @@ class Session {
 
     std::ostream& out;
     std::ostream& err;
-    int shown = 0;
 
   private:
     ErrorHandler previous_;
@@ -178,20 +175,30 @@ void WritePicture(Dib picture, const std::string& path, ExportFormat format, int
     }
 }
 
-void LoadCard(Session& session, const std::string& path, ObjManager& card)
+void LoadCard(Session&, const std::string& path, ObjManager& card)
 {
-    const int before = session.shown;
-    if (!card.LoadFromFile(path))
-        throw Failure{ExitCardError, session.shown == before ? path + ": not a card file" : ""};
+    bool loaded;
+    try {
+        loaded = card.LoadFromFile(path);
+    } catch (const Error& e) {
+        throw Failure{ExitCardError, e.what()};
+    }
+    if (!loaded)
+        throw Failure{ExitCardError, path + ": not a card file"};
 }
 
-Dib ReadThumbnail(Session& session, const std::string& path)
+Dib ReadThumbnail(Session&, const std::string& path)
 {
     Dib thumbnail;
     Point size;
-    const int before = session.shown;
-    if (!ReadCardPreview(path, thumbnail, size))
-        throw Failure{ExitCardError, session.shown == before ? path + ": not a card file" : ""};
+    bool read;
+    try {
+        read = ReadCardPreview(path, thumbnail, size);
+    } catch (const Error& e) {
+        throw Failure{ExitCardError, e.what()};
+    }
+    if (!read)
+        throw Failure{ExitCardError, path + ": not a card file"};
     return thumbnail;
 }
 
@@ -285,8 +292,11 @@ int RunBuild(Session& session, const std::vector<std::string>& files, const std:
     }
     for (const std::string& w : warnings)
         session.err << "morvaine-card: warning: " << specFile << ": " << w << '\n';
-    if (!card.SaveToFile(files[1]))
-        throw Failure{ExitCardError, ""};
+    try {
+        card.SaveToFile(files[1]);
+    } catch (const Error& e) {
+        throw Failure{ExitCardError, e.what()};
+    }
     return ExitOk;
 }
 

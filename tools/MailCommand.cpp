@@ -144,11 +144,7 @@ int RunMailCommand(const std::vector<std::string>& args, std::ostream& out, std:
         app = std::make_unique<QCoreApplication>(argc, argv);
 
     auto say = [&err](const std::string& text) { err << "morvaine-card: " << text << '\n'; };
-    int shown = 0;
-    ErrorHandler previous = SetErrorHandler([&](const std::string& m) {
-        say(m);
-        ++shown;
-    });
+    ErrorHandler previous = SetErrorHandler([&](const std::string& m) { say(m); });
     struct Restore {
         ErrorHandler& previous;
         ~Restore() { SetErrorHandler(std::move(previous)); }
@@ -157,8 +153,7 @@ int RunMailCommand(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         ObjManager card;
         if (!card.LoadFromFile(o.card)) {
-            if (shown == 0)
-                say(o.card + ": not a card file");
+            say(o.card + ": not a card file");
             return ExitCardError;
         }
         MailPictureFolder folder;

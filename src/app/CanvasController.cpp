@@ -65,10 +65,12 @@ CanvasController::CanvasController(ObjManager& card, CardView& view, QWidget* ed
         if (e->button() == Qt::LeftButton)
             PaintClientDblClick();
     };
+    listener_ = card_.AddListener([this](const CardChange& change) { CardChanged(change); });
 }
 
 CanvasController::~CanvasController()
 {
+    card_.RemoveListener(listener_);
     SetDragging(false);
     if (paintBox_) {
         paintBox_->OnPaint = nullptr;
@@ -163,20 +165,40 @@ void CanvasController::InvalidateAll()
     paintClient_->Invalidate();
 }
 
+void CanvasController::InvalidateCardArea(const Rect& r)
+{
+    if (r.IsEmpty())
+        return;
+    const Point p1 = view_.CardToDevice(r.Left, r.Top);
+    const Point p2 = view_.CardToDevice(r.Right, r.Bottom);
+    // The margin covers the handles, which reach 2 pixels beyond the frame.
+    const int64_t l = std::min(p1.x, p2.x) - 2, t = std::min(p1.y, p2.y) - 2;
+    const int64_t rr = std::max(p1.x, p2.x) + 3, b = std::max(p1.y, p2.y) + 3;
+    auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, -1, 1 << 30)); };
+    const QRect area(QPoint(fit(l), fit(t)), QPoint(fit(rr) - 1, fit(b) - 1));
+    if (!area.isEmpty())
+        paintClient_->Invalidate(area);
+}
+
 void CanvasController::InvalidateSelection()
 {
     const CardObject* o = card_.GetSelected();
     if (!o)
         return;
-    const Point p1 = view_.CardToDevice(o->Left, o->Top);
-    const Point p2 = view_.CardToDevice(int32_t(int64_t(o->Left) + o->Width), int32_t(int64_t(o->Top) + o->Height));
-    // The margin covers the handles, which reach 2 pixels beyond the frame.
-    const int64_t l = std::min(p1.x, p2.x) - 2, t = std::min(p1.y, p2.y) - 2;
-    const int64_t r = std::max(p1.x, p2.x) + 3, b = std::max(p1.y, p2.y) + 3;
-    auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, -1, 1 << 30)); };
-    const QRect area(QPoint(fit(l), fit(t)), QPoint(fit(r) - 1, fit(b) - 1));
-    if (!area.isEmpty())
-        paintClient_->Invalidate(area);
+    InvalidateCardArea({o->Left, o->Top, int32_t(int64_t(o->Left) + o->Width), int32_t(int64_t(o->Top) + o->Height)});
+}
+
+void CanvasController::CardChanged(const CardChange& change)
+{
+    switch (change.Kind) {
+    case CardChangeKind::Whole:
+    case CardChangeKind::CardSize:
+    case CardChangeKind::Background: InvalidateAll(); break;
+    // The frame of a new selection is drawn by the mouse handling itself.
+    case CardChangeKind::Selection:
+    case CardChangeKind::Modified: break;
+    default: InvalidateCardArea(change.Area); break;
+    }
 }
 
 // ---- painting ----
@@ -194,8 +216,6 @@ void CanvasController::PaintClientPaint(Canvas& canvas, const QRect& area)
     // During a drag the frame being dragged is the one on the surface: the
     // next step erases it, so a repaint must draw that one.
     PaintPage(canvas, view_, card_, Dragging);
-    if (RefreshCommands)
-        RefreshCommands();
 }
 
 // ---- mouse ----
@@ -248,7 +268,7 @@ void CanvasController::PaintClientMouseDown(Qt::MouseButton button, Qt::Keyboard
         DragHit = uint8_t(view_.FrameHitTest(p.x, p.y));
         DownPos = LastPos = pos;
         const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
-        if ((DragHit == 8 && card_.IsSelectionCoveredAt(p.x, p.y) && !ctrl) || DragHit == 9 || shift) {
+        if ((DragHit == HitInside && card_.IsSelectionCoveredAt(p.x, p.y) && !ctrl) || DragHit == HitOutside || shift) {
             const QRect before = FrameBounds();
             view_.DrawFrame();
             if (!card_.SelectAt(p.x, p.y, shift))
@@ -258,8 +278,6 @@ void CanvasController::PaintClientMouseDown(Qt::MouseButton button, Qt::Keyboard
             DragHit = uint8_t(view_.FrameHitTest(p.x, p.y));
             paintClient_->Flush(before);
             paintClient_->Flush(FrameBounds());
-            if (RefreshCommands)
-                RefreshCommands();
         }
     } else if (button == Qt::RightButton && !Dragging && popupMenu_) {
         popupMenu_->popup(paintClient_->mapToGlobal(pos));
@@ -271,7 +289,7 @@ void CanvasController::PaintClientMouseMove(Qt::MouseButtons, QPoint pos)
 {
     if (Dragging) {
         AttachSurface();
-        if (DragHit == 9)
+        if (DragHit == HitOutside)
             return;
         // Only the frame moves: erase it, draw it at its new place.
         const QRect before = FrameBounds();
@@ -289,7 +307,7 @@ void CanvasController::PaintClientMouseMove(Qt::MouseButtons, QPoint pos)
         return;
     const Point p = view_.DeviceToCard(pos.x(), pos.y());
     const int hit = view_.FrameHitTest(p.x, p.y);
-    if (hit == 8)
+    if (hit == HitInside)
         paintClient_->setCursor(FrameCursor);
     else
         paintClient_->setCursor(HandleCursor(hit));
@@ -303,29 +321,25 @@ void CanvasController::PaintClientMouseUp(Qt::MouseButton button, QPoint pos)
     AttachSurface();
     const Point now = view_.DeviceToCard(pos.x(), pos.y()), last = view_.DeviceToCard(LastPos.x(), LastPos.y());
     const QRect drawn = FrameBounds();
-    if (DragHit == 8) {
+    if (DragHit == HitInside) {
         if (pos == DownPos)
             return; // a click moves nothing
         const int32_t left = view_.Frame.Left + (now.x - last.x), top = view_.Frame.Top + (now.y - last.y);
-        InvalidateSelection();
         card_.MoveSelected(left, top);
-        InvalidateSelection();
         paintClient_->Invalidate(drawn); // where the last XOR frame is, if the release moved on
-    } else if (DragHit < 8) {
+    } else if (DragHit < HitHandleCount) {
         view_.DrawFrame();
         paintClient_->Flush(drawn);
         const Rect r = DragRect(view_.Frame, now.x - last.x, now.y - last.y, DragHit);
         if (!IsUsableBounds(r))
             return; // unchanged; the frame stays erased until the next paint
-        InvalidateSelection();
         card_.SetSelectedBounds(r);
-        InvalidateSelection();
     }
 }
 
 void CanvasController::PaintClientDblClick()
 {
-    if (CardObject* o = card_.GetSelected(); o && EditObject)
+    if (const CardObject* o = card_.GetSelected(); o && EditObject)
         EditObject(*o);
     // The second press of the double click follows and must start no drag.
     SkipMouseDown = true;

@@ -40,7 +40,7 @@ public:
     bool InZoomChange = false;
     bool Dragging = false;
     bool SkipMouseDown = false;
-    uint8_t DragHit = 9;
+    uint8_t DragHit = HitOutside;
     QPoint DownPos, LastPos;
 
     void SetZoom(int percent);
@@ -51,6 +51,8 @@ public:
     void HScrollBarChange();
     void VScrollBarChange();
     void InvalidateSelection();
+    // Repaints what a change to the card touched.
+    void CardChanged(const CardChange& change);
     // The current zoom as the combo box reads.
     int CurrentZoom() const;
     // Repaints the whole paint box (undo, a new card, ...).
@@ -61,9 +63,8 @@ public:
     QCursor FrameCursor{Qt::SizeAllCursor};
 
     // Hooks into the main window.
-    std::function<void()> RefreshCommands;           // end of every paint, after selection changes
     std::function<void()> TitleChanged;              // the zoom changed: the caption must be rebuilt
-    std::function<void(CardObject&)> EditObject;     // double click on the selected object
+    std::function<void(const CardObject&)> EditObject;     // double click on the selected object
 
     // Mouse handlers (positions in paint-box pixels).
     void PaintClientMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
@@ -81,8 +82,11 @@ private:
     QComboBox* ratioComboBox_;
     QMenu* popupMenu_;
     QPointer<TPaintBox> paintBox_; // the callbacks are detached when this goes first
+    int listener_ = 0;
 
     void PaintClientPaint(Canvas& canvas, const QRect& area);
+    // Repaints a card area (card units) and the handles around it.
+    void InvalidateCardArea(const Rect& area);
     std::vector<int> ComboItems() const;
     void SetDragging(bool on);
     // Attaches View to the surface with its clip reset, for XOR steps.

@@ -137,16 +137,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Controller = std::make_unique<CanvasController>(ObjMgr, View, EditPanel, PaintClient, HScrollBar, VScrollBar,
                                                     RatioComboBox, PopupMenu1);
     Controller->PixelsPerInch = logicalDpiX();
-    Controller->RefreshCommands = [this] { RefreshCommands(); };
+    // The command states follow every change of the card.
+    ObjMgr.AddListener([this](const CardChange&) { RefreshCommands(); });
     Controller->TitleChanged = [this] {
         TitleDirty = true;
         UpdateCaption();
     };
     // A double click edits the object as its tool button would.
-    Controller->EditObject = [this](CardObject& o) {
-        if (o.Kind == KindText)
+    Controller->EditObject = [this](const CardObject&) {
+        if (ObjMgr.SelectedText())
             CmTextProperties->trigger();
-        else if (o.Kind == KindImage)
+        else if (ObjMgr.SelectedImage())
             CmMask->trigger();
     };
 
@@ -186,6 +187,8 @@ void TMainForm::BuildMenus()
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName("EditMenu");
     CmUndo1 = AddCommand(edit, "CmUndo1", QStringLiteral("&Undo"), "undo", QKeySequence(Qt::ALT | Qt::Key_Backspace));
+    CmRedo = AddCommand(edit, "CmRedo", QStringLiteral("&Redo"));
+    CmRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     CmDelete1 = AddCommand(edit, "CmDelete1", QStringLiteral("D&elete"), "delete", QKeySequence(Qt::Key_Delete));
     edit->addSeparator();
     CmInsertTWAIN = AddCommand(edit, "CmInsertTWAIN", QStringLiteral("&Acquire Image File..."), "acquire");
@@ -347,6 +350,7 @@ void TMainForm::BindCommands()
     bind({CmBC, BCBtn}, &TMainForm::CmBCClick);
     bind({CmPBrush, PBrushBtn}, &TMainForm::CmPBrushClick);
     bind({CmUndo1, CmUndo2, UndoBtn}, &TMainForm::CmUndo1Click);
+    bind({CmRedo}, &TMainForm::CmRedoClick);
     bind({CmDelete1, CmDelete2, DeleteBtn}, &TMainForm::CmDelete1Click);
     bind({CmObjectTop1, CmObjectTop2, ObjectTopBtn}, &TMainForm::CmObjectTop1Click);
     bind({CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn}, &TMainForm::CmObjectBottom1Click);
@@ -414,12 +418,14 @@ void TMainForm::SetGroup(std::initializer_list<QObject*> group, bool wanted)
 CommandStates WantedCommandStates(ObjManager& card)
 {
     const CardObject* selected = card.GetSelected();
+    const bool picture = card.SelectedImage() != nullptr, text = card.SelectedText() != nullptr;
     CommandStates s;
-    s.Save = card.Modified;
+    s.Save = card.Modified();
     s.Undo = card.CanUndo();
+    s.Redo = card.CanRedo();
     s.Selection = selected != nullptr;
-    s.Picture = selected && selected->Kind == KindImage;
-    s.Text = selected && selected->Kind == KindText;
+    s.Picture = picture;
+    s.Text = text;
     return s;
 }
 
@@ -428,6 +434,10 @@ void TMainForm::RefreshCommands()
     const CommandStates wanted = WantedCommandStates(ObjMgr);
     SetGroup({CmSave, SaveBtn}, wanted.Save);
     SetGroup({CmUndo1, CmUndo2, UndoBtn}, wanted.Undo);
+    SetGroup({CmRedo}, wanted.Redo);
+    // The button names the step it takes back.
+    const std::string step = ObjMgr.UndoName();
+    UndoBtn->setToolTip(step.empty() ? QStringLiteral("Undo") : QStringLiteral("Undo ") + QString::fromStdString(step));
     SetGroup({CmDelete1, CmDelete2, DeleteBtn, CmResize, ResizeBtn, CmObjectTop1, CmObjectTop2, ObjectTopBtn,
               CmObjectBottom1, CmObjectBottom2, ObjectBottomBtn, CmObjectUp1, CmObjectUp2, ObjectUpBtn, CmObjectDown1,
               CmObjectDown2, ObjectDownBtn},
@@ -471,7 +481,7 @@ void TMainForm::UpdateCaption()
     if (!TitleDirty)
         return;
     const QString name =
-        ObjMgr.FileName.empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName.c_str());
+        ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
     setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "(" + RatioComboBox->currentText() + ")");
     TitleDirty = false;
 }
@@ -514,15 +524,17 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
 
 bool TMainForm::LoadCard(const std::string& path, bool untitled)
 {
-    bool loaded;
-    {
+    bool loaded = false;
+    try {
         BusyCursor busy;
         loaded = ObjMgr.LoadFromFile(path);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
     }
     // A file that is not a card leaves a blank card, which must not keep the
     // name of the card open before: a later Save would write over it.
     if (!loaded || untitled)
-        ObjMgr.FileName.clear();
+        ObjMgr.SetFileName({});
     TitleDirty = true;
     FitInWindow();
     return loaded;
@@ -535,7 +547,7 @@ void TMainForm::CmNewClick()
     ObjMgr.Clear();
     // The blank card is untitled: a later Save must not write it over the
     // card that was open before.
-    ObjMgr.FileName.clear();
+    ObjMgr.SetFileName({});
     TitleDirty = true;
     FitInWindow();
     try {
@@ -582,13 +594,15 @@ void TMainForm::CmSaveClick()
 {
     // A card opened from an installed program's own folder (a template) is
     // never written back there: it is saved as a new card.
-    if (ObjMgr.FileName.empty() || !ProgramFolderHolding(ObjMgr.FileName).empty()) {
+    if (ObjMgr.FileName().empty() || !ProgramFolderHolding(ObjMgr.FileName()).empty()) {
         CmSaveAsClick();
         return;
     }
-    {
+    try {
         BusyCursor busy;
-        ObjMgr.SaveToFile(ObjMgr.FileName);
+        ObjMgr.SaveToFile(ObjMgr.FileName());
+    } catch (const std::exception& e) {
+        ShowError(e.what());
     }
     RefreshCommands();
 }
@@ -608,12 +622,12 @@ void TMainForm::CmSaveAsClick()
     dialog.setNameFilters(SaveAsFilters());
     // A name typed without an extension becomes a card file.
     dialog.setDefaultSuffix(QStringLiteral("ziv"));
-    if (ObjMgr.FileName.empty()) {
+    if (ObjMgr.FileName().empty()) {
         dialog.setDirectory(QFile::decodeName(Dudodade::OpenPath.c_str()));
         dialog.selectFile(QStringLiteral("Noname"));
     } else {
-        const QFileInfo current(QFile::decodeName(ObjMgr.FileName.c_str()));
-        dialog.setDirectory(!ProgramFolderHolding(ObjMgr.FileName).empty()
+        const QFileInfo current(QFile::decodeName(ObjMgr.FileName().c_str()));
+        dialog.setDirectory(!ProgramFolderHolding(ObjMgr.FileName()).empty()
                                 ? QFile::decodeName(Dudodade::OpenPath.c_str())
                                 : current.absolutePath());
         dialog.selectFile(current.fileName());
@@ -633,11 +647,15 @@ void TMainForm::SaveAsTo(const QString& chosen)
     }
     if (QFileInfo(chosen).suffix().toLower() == QLatin1String("ziv")) {
         BusyCursor busy;
-        const std::string previous = ObjMgr.FileName;
-        ObjMgr.FileName = path;
-        // Nothing was written: the card keeps the name it really has on disk.
-        if (!ObjMgr.SaveToFile(path))
-            ObjMgr.FileName = previous;
+        const std::string previous = ObjMgr.FileName();
+        ObjMgr.SetFileName(path);
+        try {
+            ObjMgr.SaveToFile(path);
+        } catch (const std::exception& e) {
+            // Nothing was written: the card keeps the name it really has on disk.
+            ObjMgr.SetFileName(previous);
+            ShowError(e.what());
+        }
         TitleDirty = true;
     } else {
         // The card keeps its name and its modified state.

@@ -29,6 +29,7 @@ class TToolPanel;
 struct CommandStates {
     bool Save = false;      // the card is modified
     bool Undo = false;      // there is something to undo
+    bool Redo = false;      // ... or to do again
     bool Selection = false; // an object is selected
     bool Picture = false;   // ... and it is a picture
     bool Text = false;      // ... and it is a text
@@ -65,7 +66,7 @@ public:
     // Menu items.
     QAction *CmInitial, *CmNew, *CmOpen, *CmSave, *CmSaveAs, *CmChangeFormSize, *CmChangeFormBitmap, *CmSelectTWAIN,
         *CmPrint, *CmSendMail, *CmExit;
-    QAction *CmUndo1, *CmDelete1, *CmInsertTWAIN, *CmInsertImage, *CmInsertText, *CmObjectUp1, *CmObjectDown1,
+    QAction *CmUndo1, *CmRedo, *CmDelete1, *CmInsertTWAIN, *CmInsertImage, *CmInsertText, *CmObjectUp1, *CmObjectDown1,
         *CmObjectTop1, *CmObjectBottom1;
     QAction *CmResize, *CmTextProperties, *CmRotate90, *CmMask, *CmHSV, *CmBC, *CmPBrush;
     QAction *CmZoomIn, *CmZoomOut, *CmFitInWindow;
@@ -117,6 +118,7 @@ public:
 
     // Commands on objects (TMainFormObjectCommands.cpp).
     void CmUndo1Click();
+    void CmRedoClick();
     void CmDelete1Click();
     void CmObjectTop1Click();
     void CmObjectBottom1Click();
@@ -130,6 +132,9 @@ public:
     // Shows the mask dialog on copies of the object's picture and mask; on OK
     // the object's mask is replaced. False when cancelled.
     bool EditMask(ImageObject& object);
+    // Makes the selected picture of this picture and mask, keeping its size,
+    // as one step named `name`.
+    void ReplaceSelectedPicture(Dib picture, Dib mask, const char* name);
 
     // Scanner commands and the hook that takes a scanned picture
     // (TMainFormScanCommands.cpp).

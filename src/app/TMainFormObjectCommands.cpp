@@ -27,64 +27,73 @@ namespace morvaine {
 void TMainForm::CmUndo1Click()
 {
     ObjMgr.Undo();
-    Controller->InvalidateAll();
+}
+
+void TMainForm::CmRedoClick()
+{
+    ObjMgr.Redo();
 }
 
 void TMainForm::CmDelete1Click()
 {
-    Controller->InvalidateSelection();
     ObjMgr.DeleteSelected();
-    Controller->InvalidateSelection();
 }
 
 void TMainForm::CmObjectTop1Click()
 {
-    ObjMgr.ChangeOrder(OrderTop);
-    Controller->InvalidateSelection();
+    ObjMgr.ChangeOrder(OrderTop, "Move Object to Top Level");
 }
 
 void TMainForm::CmObjectBottom1Click()
 {
-    ObjMgr.ChangeOrder(OrderBottom);
-    Controller->InvalidateSelection();
+    ObjMgr.ChangeOrder(OrderBottom, "Move Object to Bottom Level");
 }
 
 void TMainForm::CmObjectUp1Click()
 {
-    ObjMgr.ChangeOrder(OrderUp);
-    Controller->InvalidateSelection();
+    ObjMgr.ChangeOrder(OrderUp, "Move Object to Upward Level");
 }
 
 void TMainForm::CmObjectDown1Click()
 {
-    ObjMgr.ChangeOrder(OrderDown);
-    Controller->InvalidateSelection();
+    ObjMgr.ChangeOrder(OrderDown, "Move Object to Downward Level");
+}
+
+void TMainForm::ReplaceSelectedPicture(Dib picture, Dib mask, const char* name)
+{
+    const ImageObject* image = ObjMgr.SelectedImage();
+    if (!image)
+        return;
+    auto edited = std::make_unique<ImageObject>();
+    edited->Left = image->Left;
+    edited->Top = image->Top;
+    edited->Width = image->Width;
+    edited->Height = image->Height;
+    edited->Picture = std::move(picture);
+    edited->Mask = std::move(mask);
+    ObjMgr.ReplaceSelected(std::move(edited), name);
 }
 
 void TMainForm::CmRotate90Click()
 {
-    CardObject* selected = ObjMgr.GetSelected();
-    if (!selected || selected->Kind != KindImage)
+    const ImageObject* image = ObjMgr.SelectedImage();
+    if (!image)
         return;
-    auto& image = static_cast<ImageObject&>(*selected);
     try {
         BusyCursor busy;
         // Picture and mask are turned before anything changes: a turn that
-        // fails (out of memory) leaves the object, its sides and the undo
-        // record as they were.
-        Dib picture = Rotated90(image.Picture);
-        Dib mask = image.Mask.Empty() ? Dib() : Rotated90(image.Mask).ToMonochrome();
-        ObjMgr.RememberSelected();
-        image.Picture = std::move(picture);
-        image.Mask = std::move(mask);
-        Controller->InvalidateSelection();
-        image.SetSize(image.Height, image.Width);
-        ObjMgr.Modified = true;
+        // fails (out of memory) leaves the object, its sides and the history
+        // as they were.
+        auto turned = std::make_unique<ImageObject>();
+        turned->Picture = Rotated90(image->Picture);
+        turned->Mask = image->Mask.Empty() ? Dib() : Rotated90(image->Mask).ToMonochrome();
+        turned->Left = image->Left;
+        turned->Top = image->Top;
+        turned->SetSize(image->Height, image->Width);
+        ObjMgr.ReplaceSelected(std::move(turned), "Revolve Image");
     } catch (const std::exception& e) {
         ShowError(e.what());
-        return;
     }
-    Controller->InvalidateSelection();
 }
 
 bool TMainForm::EditMask(ImageObject& object)
@@ -99,18 +108,15 @@ bool TMainForm::EditMask(ImageObject& object)
 
 void TMainForm::CmMaskClick()
 {
-    CardObject* selected = ObjMgr.GetSelected();
-    if (!selected || selected->Kind != KindImage)
+    const ImageObject* selected = ObjMgr.SelectedImage();
+    if (!selected)
         return;
-    // The dialog works on copies: the undo record must hold the mask as it was.
-    ImageObject edited;
-    edited.Assign(*selected);
-    if (!EditMask(edited))
+    // The dialog works on a copy: the history keeps the object as it was.
+    auto edited = std::make_unique<ImageObject>();
+    edited->Assign(*selected);
+    if (!EditMask(*edited))
         return;
-    ObjMgr.RememberSelected();
-    static_cast<ImageObject&>(*ObjMgr.GetSelected()).Mask = std::move(edited.Mask);
-    ObjMgr.Modified = true;
-    Controller->InvalidateSelection();
+    ObjMgr.ReplaceSelected(std::move(edited), "Image Transparent");
 }
 
 void TMainForm::CmInsertImageClick()
@@ -148,8 +154,7 @@ void TMainForm::CmInsertImageClick()
     const Point at = PlaceNewObject(View, object->Width, object->Height);
     object->Left = at.x;
     object->Top = at.y;
-    ObjMgr.Add(std::move(object));
-    Controller->InvalidateSelection();
+    ObjMgr.Add(std::move(object), "Insert Image File");
 }
 
 namespace {
@@ -177,30 +182,29 @@ void TMainForm::CmInsertTextClick()
     const Point at = PlaceNewObject(View, size.x, size.y);
     text->Left = at.x;
     text->Top = at.y;
-    ObjMgr.Add(std::move(text));
-    Controller->InvalidateSelection();
+    ObjMgr.Add(std::move(text), "Insert Text");
 }
 
 void TMainForm::CmTextPropertiesClick()
 {
-    CardObject* selected = ObjMgr.GetSelected();
-    if (!selected || selected->Kind != KindText)
+    const TextObject* before = ObjMgr.SelectedText();
+    if (!before)
         return;
-    const auto& before = static_cast<const TextObject&>(*selected);
     const std::optional<TextProperties> chosen =
-        TFontDlg::Run(this, {before.Font, before.Lines, before.Arrangement}, Cursors::Get(Cursors::HotSpot));
+        TFontDlg::Run(this, {before->Font, before->Lines, before->Arrangement}, Cursors::Get(Cursors::HotSpot));
     if (!chosen || chosen->Lines.empty())
         return;
-    ObjMgr.RememberSelected();
-    auto& text = static_cast<TextObject&>(*ObjMgr.GetSelected());
-    text.Font = chosen->Font;
-    text.Lines = chosen->Lines;
-    text.Arrangement = uint8_t(chosen->Arrangement);
-    const Point size = MeasureOnScratch(text, true);
-    Controller->InvalidateSelection();
-    SetRemeasuredSize(text, size.x, size.y);
-    ObjMgr.Modified = true;
-    Controller->InvalidateSelection();
+    const TextObject* current = ObjMgr.SelectedText();
+    if (!current)
+        return;
+    auto text = std::make_unique<TextObject>();
+    text->Assign(*current);
+    text->Font = chosen->Font;
+    text->Lines = chosen->Lines;
+    text->Arrangement = uint8_t(chosen->Arrangement);
+    const Point size = MeasureOnScratch(*text, true);
+    SetRemeasuredSize(*text, size.x, size.y);
+    ObjMgr.ReplaceSelected(std::move(text), "Text Property");
 }
 
 } // namespace morvaine

@@ -61,16 +61,6 @@ void WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-namespace {
-
-// The selected object when it is a picture.
-ImageObject* SelectedPictureOf(ObjManager& card)
-{
-    CardObject* o = card.GetSelected();
-    return o && o->Kind == KindImage ? static_cast<ImageObject*>(o) : nullptr;
-}
-
-} // namespace
 
 void TMainForm::CmChangeFormSizeClick()
 {
@@ -79,71 +69,64 @@ void TMainForm::CmChangeFormSizeClick()
     if (!chosen)
         return;
     // A length under a tenth of a millimetre would leave a card of no size.
-    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(chosen->Width)), std::max(1, CmToCardUnits(chosen->Height)));
+    ObjMgr.SetCardSize(std::max(1, CmToCardUnits(chosen->Width)), std::max(1, CmToCardUnits(chosen->Height)),
+                       "Layout Setup (Size)");
     FitInWindow();
-    RefreshCommands();
 }
 
 void TMainForm::CmResizeClick()
 {
-    CardObject* o = ObjMgr.GetSelected();
+    const CardObject* o = ObjMgr.GetSelected();
     if (!o)
         return;
     const std::optional<SizeCm> chosen = TResizeDlg::Run(this, {CardUnitsToCm(o->Width), CardUnitsToCm(o->Height)});
     if (!chosen)
         return;
-    Controller->InvalidateSelection();
     // Pictures take the size; texts get the font size that fits it.
-    ObjMgr.ResizeSelected(CmToCardUnits(chosen->Width), CmToCardUnits(chosen->Height));
-    Controller->InvalidateSelection();
-    RefreshCommands();
+    ObjMgr.ResizeSelected(CmToCardUnits(chosen->Width), CmToCardUnits(chosen->Height), "Change Size");
 }
 
 void TMainForm::CmHSVClick()
 {
-    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    const ImageObject* picture = ObjMgr.SelectedImage();
     if (!picture)
         return;
     const std::optional<HsvAdjustment> hsv = TAdjustHSVDlg::Run(this, picture->Picture);
     if (!hsv)
         return;
-    ObjMgr.RememberSelected();
+    Dib adjusted = ObjMgr.SelectedImage()->Picture;
     try {
         BusyCursor busy;
-        AdjustHSV(picture->Picture, hsv->Hue, hsv->Saturation, hsv->Value);
+        AdjustHSV(adjusted, hsv->Hue, hsv->Saturation, hsv->Value);
     } catch (const Error& e) {
         // The picture may be partly adjusted: it is shown as it is, and Undo
         // brings the whole of it back.
         ShowError(e.what());
     }
-    ObjMgr.Modified = true;
-    Controller->InvalidateSelection();
-    RefreshCommands();
+    ReplaceSelectedPicture(std::move(adjusted), ObjMgr.SelectedImage()->Mask, "Hue/Saturation Adjustment");
 }
 
 void TMainForm::CmBCClick()
 {
-    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    const ImageObject* picture = ObjMgr.SelectedImage();
     if (!picture)
         return;
     const std::optional<BrightnessContrast> bc = TAdjustBCDlg::Run(this, picture->Picture);
     if (!bc)
         return;
-    ObjMgr.RememberSelected();
+    Dib adjusted = ObjMgr.SelectedImage()->Picture;
     try {
         BusyCursor busy;
-        AdjustBrightnessContrast(picture->Picture, bc->Brightness, bc->Contrast);
+        AdjustBrightnessContrast(adjusted, bc->Brightness, bc->Contrast);
     } catch (const Error& e) {
         ShowError(e.what()); // as for hue and saturation
     }
-    ObjMgr.Modified = true;
-    Controller->InvalidateSelection();
-    RefreshCommands();
+    ReplaceSelectedPicture(std::move(adjusted), ObjMgr.SelectedImage()->Mask, "Contrast/Brightness Adjustment");
 }
 
 void TMainForm::CmPBrushClick()
 {
-    ImageObject* picture = SelectedPictureOf(ObjMgr);
+    const ImageObject* picture = ObjMgr.SelectedImage();
     if (!picture)
         return;
     const std::string working = EditorWorkingFile(QFile::encodeName(QDir::tempPath()).toStdString());
@@ -174,7 +157,7 @@ void TMainForm::CmPBrushClick()
             return;
         }
         // The card cannot change while the window is disabled, but check anyway.
-        if (SelectedPictureOf(ObjMgr) != picture)
+        if (ObjMgr.SelectedImage() != picture)
             return;
         Dib edited, mask;
         {
@@ -186,12 +169,7 @@ void TMainForm::CmPBrushClick()
         }
         // The object keeps its size: a picture of another pixel size is
         // stretched to it.
-        ObjMgr.RememberSelected();
-        picture->Picture = std::move(edited);
-        picture->Mask = std::move(mask);
-        ObjMgr.Modified = true;
-        Controller->InvalidateSelection();
-        RefreshCommands();
+        ReplaceSelectedPicture(std::move(edited), std::move(mask), "Modify");
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

@@ -24,7 +24,6 @@ void TMainForm::CmChangeFormBitmapClick()
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
-    RefreshCommands();
 }
 
 void TMainForm::CmPrintClick()

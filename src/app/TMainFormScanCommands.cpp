@@ -86,14 +86,11 @@ void TMainForm::InsertScannedPicture()
     const Point at = PlaceNewObject(View, object->Width, object->Height);
     object->Left = at.x;
     object->Top = at.y;
-    const int32_t before = ObjMgr.Count;
-    ObjMgr.Add(std::move(object));
     // A full card drops the picture: then there is nothing to mask.
-    if (ObjMgr.Count == before)
+    if (!ObjMgr.Add(std::move(object), "Acquire Image File"))
         return;
     // Cancelling the mask keeps the picture, without mask.
     CmMaskClick();
-    Controller->InvalidateSelection();
 }
 
 } // namespace morvaine

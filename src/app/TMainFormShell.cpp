@@ -17,7 +17,7 @@ namespace morvaine {
 
 bool TMainForm::QuerySave()
 {
-    if (!ObjMgr.Modified)
+    if (!ObjMgr.Modified())
         return true;
     QMessageBox box(QMessageBox::Information, LoadStr(101), LoadStr(102),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -31,7 +31,7 @@ bool TMainForm::QuerySave()
         // cancelled Save As, a failed save or a picture export it is still
         // modified, and the caller must stop.
         CmSaveClick();
-        return !ObjMgr.Modified;
+        return !ObjMgr.Modified();
     default:
         return true;
     }

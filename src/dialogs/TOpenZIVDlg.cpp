@@ -6,6 +6,7 @@
 #include "rules/OpenCardRules.h"
 #include "document/ObjManager.h"
 #include "platform/Drives.h"
+#include "platform/ErrorDisplay.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -192,7 +193,13 @@ void TOpenZIVDlg::ShowPreview(const std::string& path)
 {
     Dib thumbnail;
     Point size{};
-    if (!ReadCardPreview(path, thumbnail, size)) {
+    bool read = false;
+    try {
+        read = ReadCardPreview(path, thumbnail, size);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+    }
+    if (!read) {
         // Not a card (or unreadable): no picture and no size.
         PreviewBox->clear();
         LabelWidth->clear();

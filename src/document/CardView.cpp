@@ -57,12 +57,12 @@ void CardView::DrawFrame()
 int CardView::FrameHitTest(int32_t x, int32_t y) const
 {
     const Point p = CardToDevice(x, y);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < HitHandleCount; ++i)
         if (Handles[i].x - 2 <= p.x && p.x <= Handles[i].x + 2 && Handles[i].y - 2 <= p.y && p.y <= Handles[i].y + 2)
             return i;
     if (x < Frame.Left || x > Frame.Right || y < Frame.Top || y > Frame.Bottom)
-        return 9;
-    return 8;
+        return HitOutside;
+    return HitInside;
 }
 
 } // namespace morvaine

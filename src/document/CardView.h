@@ -6,6 +6,10 @@
 
 namespace morvaine {
 
+// What FrameHitTest finds under a point: one of the eight handles (0..7),
+// the inside of the frame or the outside.
+enum : int { HitHandleCount = 8, HitInside = 8, HitOutside = 9 };
+
 // Maps card units (tenths of a millimetre) to device pixels and keeps the
 // selection frame with its eight handles: 0 top centre, then clockwise to 7
 // top-left.
@@ -31,7 +35,8 @@ public:
     void SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom);
     // XOR: drawing the same frame twice leaves the canvas as it was.
     void DrawFrame();
-    // 0..7 a handle, 8 inside the frame, 9 outside; (x, y) in card units.
+    // HitHandle0..7 a handle, HitInside inside the frame, HitOutside
+    // outside; (x, y) in card units.
     int FrameHitTest(int32_t x, int32_t y) const;
 };
 

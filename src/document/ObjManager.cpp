@@ -2,63 +2,52 @@
 
 #include "document/CardView.h"
 #include "document/TextObject.h"
-#include "platform/BusyCursor.h"
-#include "platform/ByteStream.h"
-#include "platform/ErrorDisplay.h"
-#include "platform/InputFile.h"
-#include "platform/OutputFile.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
 #include <memory>
-#include <optional>
-#include <thread>
 
 namespace morvaine {
 
 namespace {
 
-constexpr uint16_t Magic = 0x444A;
-constexpr size_t HeaderSize = 38;
-
-void WriteHeader(ByteWriter& out)
+Rect Bounds(const CardObject& o)
 {
-    uint8_t header[HeaderSize] = {};
-    header[0] = 0x4A;
-    header[1] = 0x44;
-    std::memcpy(header + 2, "ObjManager", 10);
-    header[36] = 1;
-    out.Write(header, HeaderSize);
-}
-
-bool HeaderValid(std::span<const uint8_t> h)
-{
-    if (h.size() < HeaderSize)
-        return false;
-    if ((h[0] | (h[1] << 8)) != Magic)
-        return false;
-    // The signature compares up to its first 0 byte; what follows is ignored.
-    const char* sig = reinterpret_cast<const char*>(h.data() + 2);
-    const size_t len = strnlen(sig, 32);
-    if (len != 10 || std::memcmp(sig, "ObjManager", 10) != 0)
-        return false;
-    return (h[34] | (h[35] << 8)) == 0 && (h[36] | (h[37] << 8)) == 1;
-}
-
-// Errors of the picture reader and the raster code say what went wrong but
-// not in which file.
-std::string NamingFile(const std::string& message, const std::string& fileName)
-{
-    return message.find(fileName) == std::string::npos ? message + " in \"" + fileName + "\"" : message;
+    return {o.Left, o.Top, int32_t(int64_t(o.Left) + o.Width), int32_t(int64_t(o.Top) + o.Height)};
 }
 
 } // namespace
+
+void SwapContents(CardObject& a, CardObject& b)
+{
+    if (a.Kind != b.Kind)
+        return;
+    std::swap(a.Left, b.Left);
+    std::swap(a.Top, b.Top);
+    std::swap(a.Width, b.Width);
+    std::swap(a.Height, b.Height);
+    if (a.Kind == KindImage) {
+        auto &x = static_cast<ImageObject&>(a), &y = static_cast<ImageObject&>(b);
+        std::swap(x.Picture, y.Picture);
+        std::swap(x.Mask, y.Mask);
+    } else if (a.Kind == KindText) {
+        auto &x = static_cast<TextObject&>(a), &y = static_cast<TextObject&>(b);
+        std::swap(x.Lines, y.Lines);
+        std::swap(x.Font, y.Font);
+        std::swap(x.Arrangement, y.Arrangement);
+    }
+}
+
+Rect Union(const Rect& a, const Rect& b)
+{
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+            std::max(a.Bottom, b.Bottom)};
+}
 
 Point ThumbnailSize(int32_t cardWidth, int32_t cardHeight)
 {
@@ -76,174 +65,282 @@ ObjManager::ObjManager()
 
 ObjManager::~ObjManager()
 {
-    for (int32_t i = Count - 1; i >= 0; --i)
-        Items[size_t(i)].reset();
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        items_[size_t(i)].reset();
 }
 
-void ObjManager::Clear()
+void ObjManager::ResetObjects()
 {
-    for (int32_t i = Count - 1; i >= 0; --i)
-        Items[size_t(i)].reset();
+    for (int32_t i = count_ - 1; i >= 0; --i)
+        items_[size_t(i)].reset();
     auto background = std::make_unique<ImageObject>();
     background->Picture = Dib(10, 15, 24);
     std::fill(background->Picture.Bits(), background->Picture.Bits() + background->Picture.ImageSize(), 0xFF);
     background->Width = 1000;
     background->Height = 1500;
-    Items[0] = std::move(background);
-    Count = 1;
-    Selected = -1;
-    UndoObject.reset();
-    UndoKind = UndoNone;
-    Modified = false;
-}
-
-void ObjManager::ClearUndo()
-{
-    if (UndoKind == UndoDelete || UndoKind == UndoContent)
-        UndoObject.reset();
-    UndoKind = UndoNone;
-}
-
-void ObjManager::SetCardSize(int32_t w, int32_t h)
-{
+    items_[0] = std::move(background);
+    count_ = 1;
+    selected_ = -1;
     ClearUndo();
-    UndoKind = UndoCardSize;
-    UndoWidth = CardWidth();
-    UndoHeight = CardHeight();
-    Items[0]->Width = w;
-    Items[0]->Height = h;
-    Modified = true;
+    modified_ = false;
+}
+
+void ObjManager::Clear()
+{
+    const Rect before = count_ > 0 ? Rect{0, 0, CardWidth(), CardHeight()} : Rect{};
+    ResetObjects();
+    Announce(CardChangeKind::Whole, Union(before, {0, 0, CardWidth(), CardHeight()}));
+}
+
+void ObjManager::SetModified(bool modified)
+{
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    Announce(CardChangeKind::Modified, {});
+}
+
+Rect ObjManager::SelectionArea() const
+{
+    if (count_ < 2)
+        return {};
+    const int32_t i = selected_ <= 0 || selected_ >= count_ ? count_ - 1 : selected_;
+    return Bounds(*items_[size_t(i)]);
+}
+
+int ObjManager::AddListener(Listener listener)
+{
+    listeners_.emplace_back(nextListener_, std::move(listener));
+    return nextListener_++;
+}
+
+void ObjManager::RemoveListener(int id)
+{
+    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void ObjManager::Announce(CardChangeKind kind, const Rect& area)
+{
+    const CardChange change{kind, area};
+    // A listener may add or remove listeners: call those there were.
+    const auto listeners = listeners_;
+    for (const auto& l : listeners)
+        l.second(change);
+}
+
+void ObjManager::SetCardSize(int32_t w, int32_t h, std::string name)
+{
+    const Rect before{0, 0, CardWidth(), CardHeight()};
+    UndoStep step;
+    step.Kind = UndoCardSize;
+    step.Name = std::move(name);
+    step.Width = CardWidth();
+    step.Height = CardHeight();
+    items_[0]->Width = w;
+    items_[0]->Height = h;
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::CardSize, Union(before, {0, 0, w, h}));
 }
 
 void ObjManager::SetBackground(const ImageObject& source)
 {
-    ImageObject& bg = Background();
-    bg.Width = source.Width;
-    bg.Height = source.Height;
-    bg.Picture = source.Picture;
-    Modified = true;
+    ImageObject copy;
+    copy.Width = source.Width;
+    copy.Height = source.Height;
+    copy.Picture = source.Picture;
+    SetBackground(std::move(copy));
 }
 
 void ObjManager::SetBackground(ImageObject&& source)
 {
-    ImageObject& bg = Background();
+    const Rect before{0, 0, CardWidth(), CardHeight()};
+    auto& bg = static_cast<ImageObject&>(*items_[0]);
     bg.Width = source.Width;
     bg.Height = source.Height;
     bg.Picture = std::move(source.Picture);
-    Modified = true;
+    modified_ = true;
+    Announce(CardChangeKind::Background, Union(before, {0, 0, CardWidth(), CardHeight()}));
 }
 
-void ObjManager::Add(std::unique_ptr<CardObject> object)
+void ObjManager::AddRead(std::unique_ptr<CardObject> object)
 {
-    if (Count < Capacity) {
+    if (count_ < Capacity) {
         // Placed where its size was not known to fit: keep its far edges in range.
         if (object)
             object->SetSize(object->Width, object->Height);
-        Items[size_t(Count)] = std::move(object);
-        Selected = Count;
-        ++Count;
+        items_[size_t(count_)] = std::move(object);
+        selected_ = count_;
+        ++count_;
     }
-    // A full card drops the object (the unique_ptr frees it).
-    ClearUndo();
-    Modified = true;
+    modified_ = true;
 }
 
-CardObject* ObjManager::GetSelected()
+bool ObjManager::Add(std::unique_ptr<CardObject> object, std::string name)
 {
-    if (Count < 2)
+    if (!object)
+        return false;
+    if (count_ >= Capacity) {
+        // A full card drops the object; it still counts as a change, and what
+        // could be undone before is gone, as with the single undo of old.
+        ClearUndo();
+        modified_ = true;
+        Announce(CardChangeKind::Modified, {});
+        return false;
+    }
+    const Rect before = SelectionArea();
+    AddRead(std::move(object));
+    UndoStep step;
+    step.Kind = UndoAdd;
+    step.Name = std::move(name);
+    step.Index = count_ - 1;
+    Push(std::move(step));
+    Announce(CardChangeKind::Added, Union(before, SelectionArea()));
+    return true;
+}
+
+const CardObject* ObjManager::GetSelected()
+{
+    if (count_ < 2)
         return nullptr;
-    if (Selected <= 0 || Selected >= Count)
-        Selected = Count - 1;
-    return Items[size_t(Selected)].get();
+    if (selected_ <= 0 || selected_ >= count_)
+        selected_ = count_ - 1;
+    return items_[size_t(selected_)].get();
+}
+
+const ImageObject* ObjManager::SelectedImage()
+{
+    const CardObject* o = GetSelected();
+    return o && o->Kind == KindImage ? static_cast<const ImageObject*>(o) : nullptr;
+}
+
+const TextObject* ObjManager::SelectedText()
+{
+    const CardObject* o = GetSelected();
+    return o && o->Kind == KindText ? static_cast<const TextObject*>(o) : nullptr;
+}
+
+void ObjManager::Select(int32_t index)
+{
+    if (index == selected_)
+        return;
+    const Rect before = SelectionArea();
+    selected_ = index;
+    Announce(CardChangeKind::Selection, Union(before, SelectionArea()));
 }
 
 bool ObjManager::SelectAt(int32_t x, int32_t y, bool below)
 {
-    const int32_t start = below && Selected < Count ? Selected - 1 : Count - 1;
+    const int32_t start = below && selected_ < count_ ? selected_ - 1 : count_ - 1;
     for (int32_t i = start; i >= 1; --i)
-        if (Items[size_t(i)]->Contains(x, y)) {
-            Selected = i;
+        if (items_[size_t(i)]->Contains(x, y)) {
+            Select(i);
             return true;
         }
-    Selected = Count - 1;
+    Select(count_ - 1);
     return false;
 }
 
 bool ObjManager::IsSelectionCoveredAt(int32_t x, int32_t y) const
 {
-    for (int32_t i = Count - 1; i > Selected && i >= 1; --i)
-        if (Items[size_t(i)]->Contains(x, y))
+    for (int32_t i = count_ - 1; i > selected_ && i >= 1; --i)
+        if (items_[size_t(i)]->Contains(x, y))
             return true;
     return false;
 }
 
-void ObjManager::MoveSelected(int32_t left, int32_t top)
+void ObjManager::MoveSelected(int32_t left, int32_t top, std::string name)
 {
-    if (Selected < 0 || Selected >= Count)
+    if (selected_ < 0 || selected_ >= count_)
         return;
-    CardObject& o = *Items[size_t(Selected)];
-    ClearUndo();
-    UndoKind = UndoMove;
-    UndoIndex = Selected;
-    UndoLeft = o.Left;
-    UndoTop = o.Top;
+    CardObject& o = Selection();
+    const Rect before = Bounds(o);
+    UndoStep step;
+    step.Kind = UndoMove;
+    step.Name = std::move(name);
+    step.Index = selected_;
+    step.Left = o.Left;
+    step.Top = o.Top;
     o.Left = left;
     o.Top = top;
-    Modified = true;
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::Bounds, Union(before, Bounds(o)));
 }
 
-void ObjManager::ResizeSelected(int32_t w, int32_t h)
+void ObjManager::RememberSelected(std::string name)
 {
-    if (Selected < 0 || Selected >= Count)
+    UndoStep step;
+    step.Kind = UndoContent;
+    step.Name = std::move(name);
+    step.Index = selected_;
+    step.Object = Selection().Clone();
+    Push(std::move(step));
+}
+
+void ObjManager::ResizeSelected(int32_t w, int32_t h, std::string name)
+{
+    if (selected_ < 0 || selected_ >= count_)
         return;
-    CardObject& o = *Items[size_t(Selected)];
+    CardObject& o = Selection();
+    const Rect before = Bounds(o);
     if (o.Kind == KindText) {
-        RememberSelected();
+        // A text takes the font size that fits: its contents change.
+        if (selected_ >= 1)
+            RememberSelected(std::move(name));
         FitTextToSize(static_cast<TextObject&>(o), w, h);
     } else {
-        ClearUndo();
-        UndoKind = UndoResize;
-        UndoIndex = Selected;
-        UndoWidth = o.Width;
-        UndoHeight = o.Height;
+        UndoStep step;
+        step.Kind = UndoResize;
+        step.Name = std::move(name);
+        step.Index = selected_;
+        step.Width = o.Width;
+        step.Height = o.Height;
         o.SetSize(w == 0 ? 100 : std::abs(int64_t(w)), h == 0 ? 100 : std::abs(int64_t(h)));
+        Push(std::move(step));
     }
-    Modified = true;
+    modified_ = true;
+    Announce(o.Kind == KindText ? CardChangeKind::Contents : CardChangeKind::Bounds, Union(before, Bounds(o)));
 }
 
-void ObjManager::SetSelectedBounds(const Rect& rect)
+void ObjManager::SetSelectedBounds(const Rect& rect, std::string name)
 {
-    if (Selected < 0 || Selected >= Count)
+    if (selected_ < 0 || selected_ >= count_)
         return;
-    CardObject& o = *Items[size_t(Selected)];
+    CardObject& o = Selection();
+    const Rect before = Bounds(o);
     const int64_t cw = std::abs(int64_t(rect.Right) - rect.Left), ch = std::abs(int64_t(rect.Bottom) - rect.Top);
     const int64_t c = cw == 0 ? 100 : cw, d = ch == 0 ? 100 : ch;
     if (o.Kind == KindText) {
-        RememberSelected();
+        if (selected_ >= 1)
+            RememberSelected(std::move(name));
         o.Left = rect.Left;
         o.Top = rect.Top;
         FitTextToSize(static_cast<TextObject&>(o), ClampExtent(o.Left, c), ClampExtent(o.Top, d));
     } else {
-        ClearUndo();
-        UndoKind = UndoBounds;
-        UndoIndex = Selected;
-        UndoLeft = o.Left;
-        UndoTop = o.Top;
-        UndoWidth = o.Width;
-        UndoHeight = o.Height;
+        UndoStep step;
+        step.Kind = UndoBounds;
+        step.Name = std::move(name);
+        step.Index = selected_;
+        step.Left = o.Left;
+        step.Top = o.Top;
+        step.Width = o.Width;
+        step.Height = o.Height;
         o.Left = rect.Left;
         o.Top = rect.Top;
         o.SetSize(c, d);
+        Push(std::move(step));
     }
-    Modified = true;
+    modified_ = true;
+    Announce(o.Kind == KindText ? CardChangeKind::Contents : CardChangeKind::Bounds, Union(before, Bounds(o)));
 }
 
-void ObjManager::ChangeOrder(int how)
+void ObjManager::ChangeOrder(int how, std::string name)
 {
-    if (Count < 3 || how < OrderTop || how > OrderDown)
+    if (count_ < 3 || how < OrderTop || how > OrderDown)
         return;
-    CardObject* q = GetSelected();
-    const int32_t s = Selected;
+    const CardObject* q = GetSelected();
+    const int32_t s = selected_;
     auto overlaps = [q](const CardObject& o) {
         return int64_t(o.Left) < int64_t(q->Left) + q->Width && int64_t(o.Left) + o.Width > q->Left &&
                int64_t(o.Top) < int64_t(q->Top) + q->Height && int64_t(o.Top) + o.Height > q->Top;
@@ -251,9 +348,9 @@ void ObjManager::ChangeOrder(int how)
     int32_t t;
     switch (how) {
     case OrderTop:
-        if (s >= Count - 1)
+        if (s >= count_ - 1)
             return;
-        t = Count - 1;
+        t = count_ - 1;
         break;
     case OrderBottom:
         if (s <= 1)
@@ -261,11 +358,11 @@ void ObjManager::ChangeOrder(int how)
         t = 1;
         break;
     case OrderUp:
-        if (s >= Count - 1)
+        if (s >= count_ - 1)
             return;
-        t = Count - 1;
-        for (int32_t i = s + 1; i < Count; ++i)
-            if (overlaps(*Items[size_t(i)])) {
+        t = count_ - 1;
+        for (int32_t i = s + 1; i < count_; ++i)
+            if (overlaps(*items_[size_t(i)])) {
                 t = i;
                 break;
             }
@@ -275,120 +372,84 @@ void ObjManager::ChangeOrder(int how)
             return;
         t = 1;
         for (int32_t i = s - 1; i >= 1; --i)
-            if (overlaps(*Items[size_t(i)])) {
+            if (overlaps(*items_[size_t(i)])) {
                 t = i;
                 break;
             }
         break;
     }
-    ClearUndo();
-    UndoKind = UndoOrder;
-    UndoOldIndex = s;
-    UndoIndex = t;
+    UndoStep step;
+    step.Kind = UndoOrder;
+    step.Name = std::move(name);
+    step.OldIndex = s;
+    step.Index = t;
     InsertAt(t, RemoveAt(s));
-    Selected = t;
-    Modified = true;
+    selected_ = t;
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::Order, Bounds(*items_[size_t(t)]));
 }
 
-void ObjManager::RememberSelected()
+void ObjManager::ReplaceSelected(std::unique_ptr<CardObject> edited, std::string name)
 {
-    if (Count < 2 || Selected < 1 || Selected >= Count)
+    if (!edited || !GetSelected() || edited->Kind != Selection().Kind)
         return;
-    ClearUndo();
-    UndoKind = UndoContent;
-    UndoIndex = Selected;
-    UndoObject = Items[size_t(Selected)]->Clone();
-    Modified = true;
+    const Rect before = Bounds(Selection());
+    UndoStep step;
+    step.Kind = UndoContent;
+    step.Name = std::move(name);
+    step.Index = selected_;
+    // The object stays where it is in memory; the step takes what it held.
+    SwapContents(Selection(), *edited);
+    step.Object = std::move(edited);
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::Contents, Union(before, Bounds(Selection())));
 }
 
-void ObjManager::DeleteSelected()
+void ObjManager::DeleteSelected(std::string name)
 {
-    if (Count < 2)
+    if (count_ < 2)
         return;
     GetSelected();
-    const int32_t index = Selected;
-    ClearUndo();
-    UndoKind = UndoDelete;
-    UndoIndex = index;
-    UndoObject = RemoveAt(index);
-    Selected = -1;
-    Modified = true;
-}
-
-void ObjManager::Undo()
-{
-    const bool valid = UndoIndex >= 0 && UndoIndex < Count;
-    switch (UndoKind) {
-    case UndoCardSize:
-        Items[0]->Width = UndoWidth;
-        Items[0]->Height = UndoHeight;
-        break;
-    case UndoDelete:
-        if (UndoObject && InsertAt(UndoIndex, std::move(UndoObject)))
-            Selected = UndoIndex;
-        break;
-    case UndoMove:
-        if (valid) {
-            Items[size_t(UndoIndex)]->Left = UndoLeft;
-            Items[size_t(UndoIndex)]->Top = UndoTop;
-        }
-        break;
-    case UndoResize:
-        if (valid) {
-            Items[size_t(UndoIndex)]->Width = UndoWidth;
-            Items[size_t(UndoIndex)]->Height = UndoHeight;
-        }
-        break;
-    case UndoBounds:
-        if (valid) {
-            CardObject& o = *Items[size_t(UndoIndex)];
-            o.Left = UndoLeft;
-            o.Top = UndoTop;
-            o.Width = UndoWidth;
-            o.Height = UndoHeight;
-        }
-        break;
-    case UndoOrder:
-        if (valid && UndoIndex >= 1)
-            InsertAt(UndoOldIndex, RemoveAt(UndoIndex));
-        break;
-    case UndoContent:
-        if (UndoObject && valid)
-            Items[size_t(UndoIndex)]->Assign(*UndoObject);
-        UndoObject.reset();
-        break;
-    default: break;
-    }
-    UndoObject.reset();
-    UndoKind = UndoNone;
+    const Rect before = SelectionArea();
+    UndoStep step;
+    step.Kind = UndoDelete;
+    step.Name = std::move(name);
+    step.Index = selected_;
+    step.Object = RemoveAt(selected_);
+    selected_ = -1;
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::Removed, Union(before, SelectionArea()));
 }
 
 std::unique_ptr<CardObject> ObjManager::RemoveAt(int32_t index)
 {
-    if (index < 1 || index > Count - 1)
+    if (index < 1 || index > count_ - 1)
         return nullptr;
-    std::unique_ptr<CardObject> removed = std::move(Items[size_t(index)]);
-    for (int32_t i = index; i < Count - 1; ++i)
-        Items[size_t(i)] = std::move(Items[size_t(i + 1)]);
-    --Count;
+    std::unique_ptr<CardObject> removed = std::move(items_[size_t(index)]);
+    for (int32_t i = index; i < count_ - 1; ++i)
+        items_[size_t(i)] = std::move(items_[size_t(i + 1)]);
+    --count_;
     return removed;
 }
 
 bool ObjManager::InsertAt(int32_t index, std::unique_ptr<CardObject> object)
 {
-    if (index < 1 || index > Count || Count >= Capacity || !object)
+    if (index < 1 || index > count_ || count_ >= Capacity || !object)
         return false;
-    for (int32_t i = Count; i > index; --i)
-        Items[size_t(i)] = std::move(Items[size_t(i - 1)]);
-    Items[size_t(index)] = std::move(object);
-    ++Count;
+    for (int32_t i = count_; i > index; --i)
+        items_[size_t(i)] = std::move(items_[size_t(i - 1)]);
+    items_[size_t(index)] = std::move(object);
+    ++count_;
     return true;
 }
 
 void ObjManager::Draw(CardView& view) const
 {
-    for (int32_t i = 0; i < Count; ++i) {
-        const CardObject& o = *Items[size_t(i)];
+    for (int32_t i = 0; i < count_; ++i) {
+        const CardObject& o = *items_[size_t(i)];
         if (view.IntersectsView(o.Left, o.Top, int32_t(int64_t(o.Left) + o.Width), int32_t(int64_t(o.Top) + o.Height)))
             o.Draw(view);
     }
@@ -415,142 +476,6 @@ Dib ObjManager::MakeThumbnail() const
     std::fill(thumb.Bits(), thumb.Bits() + thumb.ImageSize(), 0xFF);
     RenderToBitmap(thumb);
     return thumb.To24Bit();
-}
-
-bool ObjManager::SaveToFile(const std::string& fileName)
-{
-    BusyCursor busy;
-    try {
-        OutputFile out(fileName);
-        std::FILE* file = out.Stream();
-        // The thumbnail's size is known before it is drawn, so the objects are
-        // written after its place while another thread draws it.
-        const Point thumbSize = ThumbnailSize(CardWidth(), CardHeight());
-        const size_t thumbBytes = 14 + 40 + size_t(Dib::StrideFor(thumbSize.x, 24)) * size_t(thumbSize.y);
-        Dib thumb;
-        std::exception_ptr thumbError;
-        std::optional<std::string> thumbShown;
-        std::thread painter([&] {
-            // Drawing reports some errors instead of raising them; they must
-            // reach the display from this thread, not from the painter.
-            HeldErrors capture;
-            try {
-                thumb = MakeThumbnail();
-            } catch (...) {
-                thumbError = std::current_exception();
-            }
-            thumbShown = capture.First();
-        });
-        try {
-            if (std::fseek(file, long(HeaderSize + 4 + thumbBytes), SEEK_SET) != 0)
-                throw Error(FileError("Cannot write file", fileName, errno));
-            ByteWriter objects(file, fileName);
-            // Start writing big pictures out to disk while the rest is still
-            // being produced, so the final flush waits for little.
-            off_t started = 0;
-            for (int32_t i = 0; i < Count; ++i) {
-                Items[size_t(i)]->SaveToStream(objects);
-                const off_t end = off_t(HeaderSize + 4 + thumbBytes + objects.Written());
-                if (end - started >= (off_t(8) << 20) && std::fflush(file) == 0) {
-                    sync_file_range(out.Fd(), started, end - started, SYNC_FILE_RANGE_WRITE);
-                    started = end;
-                }
-            }
-            objects.U8(0);
-        } catch (...) {
-            painter.join();
-            throw;
-        }
-        painter.join();
-        if (thumbError)
-            std::rethrow_exception(thumbError);
-        if (thumbShown)
-            throw Error(*thumbShown);
-        if (thumb.BmpSize() != thumbBytes || std::fseek(file, 0, SEEK_SET) != 0)
-            throw Error(FileError("Cannot write file", fileName, errno ? errno : EIO));
-        ByteWriter head(file, fileName);
-        WriteHeader(head);
-        head.U32(uint32_t(thumbBytes + 4));
-        thumb.WriteBmp(head);
-        out.Commit();
-    } catch (const std::exception& e) {
-        ShowError(NamingFile(e.what(), fileName));
-        return false;
-    }
-    Modified = false;
-    return true;
-}
-
-void ObjManager::LoadRecords(ByteReader& in)
-{
-    for (int record = 0; record < Capacity && !in.AtEnd(); ++record) {
-        const int kind = in.Peek();
-        if (record == 0) {
-            if (kind != KindImage)
-                return;
-            ImageObject background;
-            background.LoadFromStream(in);
-            SetBackground(std::move(background));
-            continue;
-        }
-        std::unique_ptr<CardObject> object;
-        if (kind == KindText)
-            object = std::make_unique<TextObject>();
-        else if (kind == KindImage)
-            object = std::make_unique<ImageObject>();
-        else
-            return;
-        object->LoadFromStream(in);
-        Add(std::move(object));
-    }
-}
-
-bool ObjManager::LoadFromFile(const std::string& fileName)
-{
-    BusyCursor busy;
-    Clear();
-    try {
-        const InputFile file(fileName);
-        ByteReader in(file);
-        if (!HeaderValid(in.PeekBytes(HeaderSize)))
-            return false;
-        in.Seek(HeaderSize);
-        const uint32_t thumbLength = in.U32();
-        in.Seek(HeaderSize + uint64_t(thumbLength));
-        LoadRecords(in);
-    } catch (const std::exception& e) {
-        // What was read before the failure stays; the name is not taken over.
-        ClearUndo();
-        ShowError(NamingFile(e.what(), fileName));
-        return false;
-    }
-    FileName = fileName;
-    Modified = false;
-    ClearUndo();
-    return true;
-}
-
-bool ReadCardPreview(const std::string& fileName, Dib& bitmap, Point& size)
-{
-    try {
-        const InputFile file(fileName);
-        ByteReader in(file);
-        if (!HeaderValid(in.PeekBytes(HeaderSize)))
-            return false;
-        in.Seek(HeaderSize);
-        const uint32_t length = in.U32();
-        if (length < 4)
-            in.Fail();
-        // The thumbnail is handed over even when the card's size cannot be read.
-        bitmap = in.ReadBmp(length - 4);
-        in.Seek(HeaderSize + uint64_t(length) + 9);
-        const int32_t w = in.I32(), h = in.I32();
-        size = {w, h};
-        return true;
-    } catch (const std::exception& e) {
-        ShowError(NamingFile(e.what(), fileName));
-        return false;
-    }
 }
 
 } // namespace morvaine

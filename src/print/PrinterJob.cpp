@@ -41,7 +41,7 @@ void PrintCard(const ObjManager& card, QPrinter& printer, const print::LayoutFie
     const print::Sheet sheet = print::PrinterSheet(p);
     if (!printer.isValid() || p.DX <= 0 || p.DY <= 0 || !print::Usable(sheet))
         throw Error("The printer cannot be used.");
-    printer.setDocName(QFile::decodeName(card.FileName.c_str()));
+    printer.setDocName(QFile::decodeName(card.FileName().c_str()));
     const print::PagePlan plan = print::PlanPage(f, sheet);
     const print::CopyPainter painter(card, plan.Extent, cardOrigin, cardExtent);
     QPainter page;

@@ -107,9 +107,9 @@ QString TPreviewPrintDlg::AskPdfFile()
     // The last file printed to, else the card's name in the home folder.
     QString proposed = Printer->outputFileName();
     if (proposed.isEmpty()) {
-        const QString base = document_.FileName.empty()
+        const QString base = document_.FileName().empty()
                                  ? QStringLiteral("Noname")
-                                 : QFileInfo(QFile::decodeName(document_.FileName.c_str())).completeBaseName();
+                                 : QFileInfo(QFile::decodeName(document_.FileName().c_str())).completeBaseName();
         proposed = QDir::home().filePath(base + ".pdf");
     }
     // The dialog's own question guards an existing file.

@@ -2,6 +2,7 @@
 
 #include "document/ObjManager.h"
 #include "platform/Canvas.h"
+#include "platform/ErrorDisplay.h"
 
 #include <sys/stat.h>
 
@@ -110,9 +111,13 @@ std::vector<TemplateEntry> ListTemplates(const std::string& folder, const Number
         entry.Path = folder + "/" + name;
         Dib thumbnail;
         Point size{};
-        if (ReadCardPreview(entry.Path, thumbnail, size)) {
-            entry.WidthText = TemplateSizeText(size.x, separators);
-            entry.HeightText = TemplateSizeText(size.y, separators);
+        try {
+            if (ReadCardPreview(entry.Path, thumbnail, size)) {
+                entry.WidthText = TemplateSizeText(size.x, separators);
+                entry.HeightText = TemplateSizeText(size.y, separators);
+            }
+        } catch (const std::exception& e) {
+            ShowError(e.what());
         }
         entry.Cell = MakeTemplateCell(thumbnail);
         out.push_back(std::move(entry));

@@ -66,7 +66,7 @@ private slots:
     {
         TMainForm form;
         form.ObjMgr.SetCardSize(900, 550);
-        form.ObjMgr.Modified = false;
+        form.ObjMgr.SetModified(false);
         const bool asked = WithModal([&] { form.CmChangeFormBitmap->trigger(); }, [](QWidget* w) {
             auto* d = qobject_cast<TNewFormDlg*>(w);
             QVERIFY(d);
@@ -78,15 +78,19 @@ private slots:
         QCOMPARE(form.ObjMgr.CardHeight(), 550);
         QCOMPARE(form.ObjMgr.Background().Picture.Width(), 100);
         QCOMPARE(form.ObjMgr.Background().Picture.Height(), 50);
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
 
         // Cancel changes nothing.
-        form.ObjMgr.Modified = false;
-        form.ObjMgr.Background().Picture = Dib(3, 3, 24);
+        ImageObject small;
+        small.Picture = Dib(3, 3, 24);
+        small.Width = form.ObjMgr.CardWidth();
+        small.Height = form.ObjMgr.CardHeight();
+        form.ObjMgr.SetBackground(std::move(small));
+        form.ObjMgr.SetModified(false);
         QVERIFY(WithModal([&] { form.ChangeFormBtn->click(); },
                           [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }));
         QCOMPARE(form.ObjMgr.Background().Picture.Width(), 3);
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(!form.ObjMgr.Modified());
     }
 
     void printOpensThePreviewOnTheCard()

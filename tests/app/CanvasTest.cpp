@@ -28,9 +28,9 @@ struct Harness {
     ObjManager card;
     CardView view;
     std::unique_ptr<CanvasController> ctl;
-    int titles = 0, refreshes = 0;
+    int titles = 0;
     std::vector<QRect> painted;
-    CardObject* edited = nullptr;
+    const CardObject* edited = nullptr;
 
     explicit Harness(QSize size = {800, 600})
     {
@@ -47,8 +47,7 @@ struct Harness {
         menu->addAction("&Undo");
         ctl = std::make_unique<CanvasController>(card, view, &panel, box, hbar, vbar, combo, menu);
         ctl->TitleChanged = [this] { ++titles; };
-        ctl->RefreshCommands = [this] { ++refreshes; };
-        ctl->EditObject = [this](CardObject& o) { edited = &o; };
+        ctl->EditObject = [this](const CardObject& o) { edited = &o; };
         QObject::connect(hbar, &QScrollBar::valueChanged, ctl.get(), &CanvasController::HScrollBarChange);
         QObject::connect(vbar, &QScrollBar::valueChanged, ctl.get(), &CanvasController::VScrollBarChange);
         // Record what each paint was asked to cover.
@@ -80,7 +79,7 @@ struct MouseHarness : Harness {
         b = AddImage(100, 80, 100, 100, 0x00FF00);
         c = AddImage(300, 300, 50, 50, 0x0000FF);
         card.ClearUndo();
-        card.Modified = false;
+        card.SetModified(false);
         ctl->SetZoom(100);
         view.DeviceOrigin = {Off, Off};
         view.DeviceExtent = view.CardExtent = {600, 500};
@@ -271,7 +270,6 @@ void CanvasTest::PaintsPageShadowBorderAndFrame()
     QCOMPARE(h.Pixel(345, 345), 0x0000FFu);   // C
     QCOMPARE(h.Pixel(322, 322), 0xFFFF00u);   // the frame's top-left handle inverts C
     QCOMPARE(h.Pixel(318, 318), 0x000000u);   // ... and the page
-    QVERIFY(h.refreshes > 0);
 }
 
 void CanvasTest::InvalidateSelectionRepaintsOnlyItsArea()
@@ -303,10 +301,10 @@ void CanvasTest::ClickSelects()
     MouseHarness h;
     h.Click(60, 60); // start from A
     h.Click(at.x(), at.y());
-    QCOMPARE(h.card.Selected, selected);
+    QCOMPARE(h.card.SelectedIndex(), selected);
     QVERIFY(!h.ctl->Dragging);
     QVERIFY(!h.card.CanUndo());
-    QVERIFY(!h.card.Modified);
+    QVERIFY(!h.card.Modified());
     QCOMPARE(MouseHarness::Bounds(h.a), (QList<int>{50, 50, 200, 100}));
 }
 
@@ -327,7 +325,7 @@ void CanvasTest::DragMovesWithUndo()
     QTest::mouseRelease(h.box, Qt::LeftButton, {}, h.Dev(90, 80));
     h.Settle();
     QCOMPARE(MouseHarness::Bounds(h.a), (QList<int>{80, 70, 200, 100}));
-    QCOMPARE(h.card.UndoKind, uint8_t(UndoMove));
+    QCOMPARE(h.card.UndoKind(), uint8_t(UndoMove));
     QCOMPARE(h.Pixel(h.Dev(85, 75).x(), h.Dev(85, 75).y()), 0xFF0000u);  // repainted at its new place
     QCOMPARE(h.Pixel(h.Dev(60, 60).x(), h.Dev(60, 60).y()), 0xFFFFFFu);  // and gone from the old one
     h.card.Undo();
@@ -365,7 +363,7 @@ void CanvasTest::CornerDragKeepsAspect()
     h.Move(260, 160);
     h.Up(260, 160);
     QCOMPARE(MouseHarness::Bounds(h.a), (QList<int>{50, 50, 220, 110}));
-    QCOMPARE(h.card.UndoKind, uint8_t(UndoBounds));
+    QCOMPARE(h.card.UndoKind(), uint8_t(UndoBounds));
 }
 
 void CanvasTest::HandleDraggedPastTheOppositeEdgeChangesNothing()
@@ -379,18 +377,18 @@ void CanvasTest::HandleDraggedPastTheOppositeEdgeChangesNothing()
     h.Up(150, 220);
     QCOMPARE(MouseHarness::Bounds(h.a), (QList<int>{50, 50, 200, 100}));
     QVERIFY(!h.card.CanUndo());
-    QVERIFY(!h.card.Modified);
+    QVERIFY(!h.card.Modified());
 }
 
 void CanvasTest::ShiftClickWalksDownAndWraps()
 {
     MouseHarness h;
-    QCOMPARE(h.card.Selected, 3);
+    QCOMPARE(h.card.SelectedIndex(), 3);
     // (150, 120) lies in B and in A.
     const int expect[] = {2, 1, 3, 2};
     for (int want : expect) {
         h.Down(150, 120, Qt::ShiftModifier);
-        QCOMPARE(h.card.Selected, want);
+        QCOMPARE(h.card.SelectedIndex(), want);
         QCOMPARE(h.ctl->Dragging, want != 3); // below the last one: the top object, no drag
         h.Up(150, 120);
     }
@@ -402,7 +400,7 @@ void CanvasTest::CtrlClickDragsACoveredObject()
     MouseHarness h;
     h.Click(60, 60); // A
     h.Down(150, 120, Qt::ControlModifier);
-    QCOMPARE(h.card.Selected, 1);
+    QCOMPARE(h.card.SelectedIndex(), 1);
     QCOMPARE(int(h.ctl->DragHit), 8);
     h.Move(170, 120);
     h.Up(170, 120);
@@ -411,7 +409,7 @@ void CanvasTest::CtrlClickDragsACoveredObject()
 
     // Without Ctrl the object on top at that point is taken.
     h.Down(150, 120);
-    QCOMPARE(h.card.Selected, 2);
+    QCOMPARE(h.card.SelectedIndex(), 2);
     h.Up(150, 120);
 }
 
@@ -435,7 +433,7 @@ void CanvasTest::RightButtonPopsUpWithoutSelecting()
     MouseHarness h;
     h.Click(60, 60);
     h.ctl->PaintClientMouseDown(Qt::RightButton, {}, h.Dev(330, 330)); // over C
-    QCOMPARE(h.card.Selected, 1);
+    QCOMPARE(h.card.SelectedIndex(), 1);
     QVERIFY(h.menu->isVisible());
     h.menu->hide();
 

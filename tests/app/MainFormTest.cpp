@@ -174,7 +174,7 @@ class MainFormTest : public QObject {
     {
         ObjManager card;
         card.SetCardSize(width, height);
-        QVERIFY(card.SaveToFile(Local(path)));
+        card.SaveToFile(Local(path));
     }
 
 private slots:
@@ -196,7 +196,7 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - [Noname](100%)"));
         form.Controller->SetZoom(250);
         QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - [Noname](250%)"));
-        form.ObjMgr.FileName = "/cards/birthday.ziv";
+        form.ObjMgr.SetFileName("/cards/birthday.ziv");
         form.TitleDirty = true;
         form.UpdateCaption();
         QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - /cards/birthday.ziv(250%)"));
@@ -233,9 +233,9 @@ private slots:
         QVERIFY(form.isEnabled());
         form.UpdateCaption();
         if (opened) {
-            QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path(argument));
+            QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path(argument));
             QCOMPARE(form.ObjMgr.CardHeight(), 3000);
-            QVERIFY(!form.ObjMgr.Modified);
+            QVERIFY(!form.ObjMgr.Modified());
             QCOMPARE(form.windowTitle(),
                      "Morvaine - " + Path(argument) + "(" + form.RatioComboBox->currentText() + ")");
             // Fitted: the tall card needs no scrolling, as it would at 100%.
@@ -260,7 +260,7 @@ private slots:
             QVERIFY(answerer.Unexpected.isEmpty());
             form.UpdateCaption();
             // Another file's name must not become the card's: a Save would overwrite it.
-            QVERIFY(form.ObjMgr.FileName.empty());
+            QVERIFY(form.ObjMgr.FileName().empty());
             QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
             QCOMPARE(form.ObjMgr.CardWidth(), 1000);
             QCOMPARE(form.ObjMgr.CardHeight(), 1500);
@@ -332,9 +332,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         if (titled)
-            form.ObjMgr.FileName = Local(target);
+            form.ObjMgr.SetFileName(Local(target));
         form.ObjMgr.SetCardSize(1200, 900);
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
 
         ModalAnswerer answerer;
         SeenBox box;
@@ -347,7 +347,7 @@ private slots:
         SetErrorHandler(std::move(previous));
         QCOMPARE(errors.size(), size_t(readOnly));
         if (!closes && answer == QMessageBox::Yes) {
-            QVERIFY(form.ObjMgr.Modified);
+            QVERIFY(form.ObjMgr.Modified());
             QCOMPARE(form.ObjMgr.CardWidth(), 1200);
         }
         if (readOnly) {
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(answerer.Unexpected.isEmpty());
         QCOMPARE(QFile::exists(target), saved || readOnly);
         if (saved) {
-            QVERIFY(!form.ObjMgr.Modified);
+            QVERIFY(!form.ObjMgr.Modified());
             ObjManager reread;
             QVERIFY(reread.LoadFromFile(Local(target)));
             QCOMPARE(reread.CardWidth(), 1200);
@@ -397,7 +397,7 @@ private slots:
         if (readOnly) {
             WriteCard(target, 1000, 1500);
             QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-            form.ObjMgr.FileName = Local(target);
+            form.ObjMgr.SetFileName(Local(target));
         }
         form.ObjMgr.SetCardSize(1200, 900);
 
@@ -417,8 +417,8 @@ private slots:
         QVERIFY2(answerer.Unexpected.isEmpty(), qPrintable(answerer.Unexpected.join(", ")));
         QCOMPARE(errors.size(), size_t(readOnly));
         QCOMPARE(form.ObjMgr.CardWidth(), 1200);
-        QVERIFY(form.ObjMgr.Modified);
-        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), readOnly ? target : QString());
+        QVERIFY(form.ObjMgr.Modified());
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), readOnly ? target : QString());
     }
 
     void closingUnmodifiedCardAsksNothing()
@@ -473,7 +473,7 @@ private slots:
                               "Select &TWAIN Device...", "&Print...", "-", "Send &E-Mail...", "-", "E&xit"}));
         QVERIFY(!form.CmInitial->isVisible());
         QCOMPARE(Entries(form.findChild<QMenu*>("EditMenu")),
-                 QStringList({"&Undo", "D&elete", "-", "&Acquire Image File...", "Insert &Image File...",
+                 QStringList({"&Undo", "&Redo", "D&elete", "-", "&Acquire Image File...", "Insert &Image File...",
                               "Insert Te&xt...", "-", "Move Object to &Upward Level", "Move Object to &Downward Level",
                               "Move Object to &Top Level", "Move Object to &Bottom Level"}));
         QCOMPARE(Entries(form.findChild<QMenu*>("ObjectMenu")),
@@ -531,7 +531,7 @@ private slots:
                                                           form.CmInsertTWAIN, form.CmSelectTWAIN, form.CmResize})
             QVERIFY2(Enabled(o), qPrintable(o->objectName()));
 
-        form.ObjMgr.Modified = false;
+        form.ObjMgr.SetModified(false);
         form.RefreshCommands();
         QVERIFY(!form.CmSave->isEnabled());
         QVERIFY(!form.SaveBtn->isEnabled());
@@ -549,21 +549,21 @@ private slots:
         auto text = std::make_unique<TextObject>();
         text->Lines = {"Hello"};
         text->Width = text->Height = 200;
-        form.ObjMgr.Add(std::move(text));
-        QCOMPARE(states(), (QList<bool>{true, false, true, false, true}));
+        form.ObjMgr.Add(std::move(text)); // an insertion can be undone
+        QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
         auto picture = std::make_unique<ImageObject>();
         picture->Picture = Dib(4, 4, 24);
         picture->Width = picture->Height = 100;
         form.ObjMgr.Add(std::move(picture));
         form.ObjMgr.MoveSelected(50, 50);
         QCOMPARE(states(), (QList<bool>{true, true, true, true, false}));
-        form.ObjMgr.Selected = 1;
+        form.ObjMgr.Select(1);
         QCOMPARE(states(), (QList<bool>{true, true, true, false, true}));
 
         // The menu item and its button go together.
         form.RefreshCommands();
         QVERIFY(form.CmSave->isEnabled() && form.SaveBtn->isEnabled());
-        form.ObjMgr.Modified = false;
+        form.ObjMgr.SetModified(false);
         form.RefreshCommands();
         QVERIFY(!form.CmSave->isEnabled() && !form.SaveBtn->isEnabled());
     }
@@ -585,8 +585,8 @@ private slots:
         picture->Width = 400;
         picture->Height = 200;
         form.ObjMgr.Add(std::move(picture));
-        form.ObjMgr.Modified = false;
-        auto selected = [&] { return static_cast<ImageObject*>(form.ObjMgr.GetSelected()); };
+        form.ObjMgr.SetModified(false);
+        auto selected = [&] { return form.ObjMgr.SelectedImage(); };
         // As after the repaint that follows every command.
         auto run = [&](QAction* command) {
             form.RefreshCommands();
@@ -599,7 +599,7 @@ private slots:
         QCOMPARE(selected()->Height, 400);
         QCOMPARE(selected()->Left, 50);
         QCOMPARE(selected()->Picture.Width(), 200);
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
         run(form.CmUndo1);
         QCOMPARE(selected()->Width, 400);
         QCOMPARE(selected()->Picture.Width(), 400);
@@ -630,8 +630,8 @@ private slots:
 
         // Stacking, then Del in the zoom box edits its text, on the canvas deletes.
         run(form.CmObjectBottom1);
-        QCOMPARE(form.ObjMgr.Selected, 1);
-        QCOMPARE(form.ObjMgr.Items[1]->Kind, KindImage);
+        QCOMPARE(form.ObjMgr.SelectedIndex(), 1);
+        QCOMPARE(form.ObjMgr.Item(1)->Kind, KindImage);
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.RatioComboBox->setFocus();
@@ -639,15 +639,15 @@ private slots:
         const QString zoom = form.RatioComboBox->currentText();
         // Through the window, where shortcuts are matched as a user's key would be.
         QTest::keyClick(form.windowHandle(), Qt::Key_Delete);
-        QCOMPARE(form.ObjMgr.Count, 3);
+        QCOMPARE(form.ObjMgr.Count(), 3);
         QCOMPARE(form.RatioComboBox->currentText(), zoom.mid(1));
         form.PaintClient->setFocus();
         form.RefreshCommands();
         QTest::keyClick(form.windowHandle(), Qt::Key_Delete);
-        QCOMPARE(form.ObjMgr.Count, 2);
-        QCOMPARE(form.ObjMgr.Items[1]->Kind, KindText);
+        QCOMPARE(form.ObjMgr.Count(), 2);
+        QCOMPARE(form.ObjMgr.Item(1)->Kind, KindText);
         run(form.CmUndo1);
-        QCOMPARE(form.ObjMgr.Count, 3);
+        QCOMPARE(form.ObjMgr.Count(), 3);
     }
 
     void newThenCancelLeavesBlankUntitledCard()
@@ -680,9 +680,9 @@ private slots:
         QCOMPARE(listed, QStringList({Path("install/Template/wide.ziv")}));
         QCOMPARE(form.ObjMgr.CardWidth(), 1000);
         QCOMPARE(form.ObjMgr.CardHeight(), 1500);
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(!form.ObjMgr.Modified());
         // Untitled: a Save now must not overwrite the previous card.
-        QVERIFY(form.ObjMgr.FileName.empty());
+        QVERIFY(form.ObjMgr.FileName().empty());
         QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
         QVERIFY(Fitted(form));
         QVERIFY(form.Controller->CurrentZoom() < 400);
@@ -697,7 +697,7 @@ private slots:
         form.resize(800, 600);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.ObjMgr.FileName = Local(Path("previous.ziv"));
+        form.ObjMgr.SetFileName(Local(Path("previous.ziv")));
 
         ModalAnswerer answerer;
         answerer.Answers.push_back([](QWidget* w) {
@@ -707,8 +707,8 @@ private slots:
         form.NewBtn->click();
         QVERIFY(answerer.Unexpected.isEmpty());
         QCOMPARE(form.ObjMgr.CardWidth(), 3000);
-        QVERIFY(form.ObjMgr.FileName.empty());
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.FileName().empty());
+        QVERIFY(!form.ObjMgr.Modified());
         QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
         QVERIFY(Fitted(form));
     }
@@ -729,10 +729,10 @@ private slots:
         QCOMPARE(seen.proposed, QStringLiteral("Noname"));
         QCOMPARE(seen.filters, QStringList({"Object script(*.ziv)", "Bitmap file(*.bmp)", "JPEG file(*.jpg)",
                                             "PNG file(*.png)"}));
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
 
         // A titled card proposes its own name in its own folder.
-        form.ObjMgr.FileName = Local(Path("elsewhere/mine.ziv"));
+        form.ObjMgr.SetFileName(Local(Path("elsewhere/mine.ziv")));
         QDir().mkpath(Path("elsewhere"));
         answerer.Answers.push_back(ChooseFile({}, &seen));
         form.CmSaveAsClick();
@@ -744,8 +744,8 @@ private slots:
     {
         QDir().mkpath(Path("export"));
         TMainForm form;
-        form.ObjMgr.FileName = Local(Path("kept.ziv"));
-        form.ObjMgr.Modified = true;
+        form.ObjMgr.SetFileName(Local(Path("kept.ziv")));
+        form.ObjMgr.SetModified(true);
         ModalAnswerer answerer;
         answerer.Answers.push_back(ChooseFile(Path("export/card.BMP")));
         form.CmSaveAsClick();
@@ -760,8 +760,8 @@ private slots:
         QCOMPARE(Le32At(bmp, 38), 5905u);
         QCOMPARE(Le32At(bmp, 42), 5905u);
         // The card stays as it was: same name, still modified.
-        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("kept.ziv"));
-        QVERIFY(form.ObjMgr.Modified);
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path("kept.ziv"));
+        QVERIFY(form.ObjMgr.Modified());
         QCOMPARE(QString::fromStdString(Dudodade::OpenPath), Path("export"));
         QVERIFY(!QFile::exists(Path("kept.ziv")));
     }
@@ -783,7 +783,7 @@ private slots:
             QVERIFY(std::abs(written.Picture().XPelsPerMeter - 5905) <= 1);
         }
         QVERIFY(errors.empty());
-        QVERIFY(form.ObjMgr.FileName.empty());
+        QVERIFY(form.ObjMgr.FileName().empty());
 
         // Another extension: a clear message, no file, the folder still remembered.
         Dudodade::OpenPath = "/";
@@ -802,8 +802,8 @@ private slots:
         TMainForm form;
         form.ObjMgr.SetCardSize(1500, 1000);
         form.SaveAsTo(Path("renamed.ziv"));
-        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("renamed.ziv"));
-        QVERIFY(!form.ObjMgr.Modified);
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path("renamed.ziv"));
+        QVERIFY(!form.ObjMgr.Modified());
         QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("renamed.ziv") + "("));
         ObjManager reread;
         QVERIFY(reread.LoadFromFile(Local(Path("renamed.ziv"))));
@@ -813,8 +813,8 @@ private slots:
         form.ObjMgr.SetCardSize(1000, 1000);
         form.SaveAsTo(Path("no/such/folder/card.ziv"));
         QCOMPARE(errors.size(), size_t(1));
-        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("renamed.ziv"));
-        QVERIFY(form.ObjMgr.Modified);
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path("renamed.ziv"));
+        QVERIFY(form.ObjMgr.Modified());
         SetErrorHandler(std::move(previous));
     }
 
@@ -845,7 +845,7 @@ private slots:
         });
         form.OpenBtn->click();
         QCOMPARE(shownFolder, Path("open"));
-        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), Path("open/a.ziv"));
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path("open/a.ziv"));
         QCOMPARE(form.ObjMgr.CardWidth(), 900);
         QVERIFY(Fitted(form));
         QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("open/a.ziv") + "("));
@@ -859,11 +859,11 @@ private slots:
         });
         form.CmOpen->trigger();
         QCOMPARE(form.ObjMgr.CardWidth(), 1000);
-        QVERIFY(form.ObjMgr.FileName.empty());
+        QVERIFY(form.ObjMgr.FileName().empty());
         QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
 
         // Cancel changes nothing, not even the remembered folder.
-        form.ObjMgr.Modified = false;
+        form.ObjMgr.SetModified(false);
         answerer.Answers.push_back([&](QWidget* w) {
             if (auto* d = qobject_cast<TOpenZIVDlg*>(w)) {
                 d->SetDirectory(Local(scratch_.path()));
@@ -974,8 +974,8 @@ private slots:
         QCOMPARE(QString::fromStdString(errors[0]),
                  "Cannot create file \"" + shipped + "\". Files are not saved in the program's folder \"" +
                      installed.path() + "/\"; choose another folder.");
-        QVERIFY(form.ObjMgr.Modified);
-        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName), shipped);
+        QVERIFY(form.ObjMgr.Modified());
+        QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), shipped);
         ObjManager untouched;
         QVERIFY(untouched.LoadFromFile(Local(shipped)));
         QCOMPARE(untouched.CardWidth(), 1000);

@@ -113,7 +113,7 @@ ImageObject* AddPicture(TMainForm& form, Dib picture, int32_t width = 1000, int3
     ImageObject* raw = object.get();
     form.ObjMgr.Add(std::move(object));
     form.ObjMgr.ClearUndo();
-    form.ObjMgr.Modified = false;
+    form.ObjMgr.SetModified(false);
     form.RefreshCommands();
     return raw;
 }
@@ -237,7 +237,7 @@ private slots:
             QVERIFY2(Enabled(o), qPrintable(o->objectName()));
 
         // The picture commands do nothing for a text.
-        form.ObjMgr.Selected = 1;
+        form.ObjMgr.Select(1);
         ModalAnswerer answers;
         form.CmHSVClick();
         form.CmBCClick();
@@ -258,8 +258,8 @@ private slots:
         QVERIFY(answers.Answers.empty());
         QCOMPARE(o->Picture, before);
         // Still a recorded change of the object.
-        QCOMPARE(form.ObjMgr.UndoKind, uint8_t(UndoContent));
-        QVERIFY(form.ObjMgr.Modified);
+        QCOMPARE(form.ObjMgr.UndoKind(), uint8_t(UndoContent));
+        QVERIFY(form.ObjMgr.Modified());
     }
 
     void adjustmentsApplyTheChosenValuesUndoably()
@@ -277,7 +277,7 @@ private slots:
         form.CmHSV->trigger();
         QCOMPARE(o->Picture.GetPixel(5, 5), Rgb(255, 0, 0));
         QVERIFY(!form.ObjMgr.CanUndo());
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(!form.ObjMgr.Modified());
 
         answers.Answers.push_back(With<TAdjustHSVDlg>([](TAdjustHSVDlg& d) {
             // The dialog previews the object's picture.
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(o->Picture.GetPixel(5, 5), Rgb(0, 255, 0));
         QCOMPARE(o->Picture.Width(), 40);
         QCOMPARE(o->Mask, mask);
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
         QVERIFY(form.CmUndo1 != nullptr && form.ObjMgr.CanUndo());
 
         answers.Answers.push_back(With<TAdjustBCDlg>([](TAdjustBCDlg& d) {
@@ -353,7 +353,7 @@ private slots:
         // Twice the width: about twice the font, and the measured size, not the typed one.
         QVERIFY(t->Font.Size > fontSize * 3 / 2);
         QVERIFY(t->Width > textWidth * 3 / 2);
-        QCOMPARE(form.ObjMgr.UndoKind, uint8_t(UndoContent));
+        QCOMPARE(form.ObjMgr.UndoKind(), uint8_t(UndoContent));
         form.ObjMgr.Undo();
         QCOMPARE(t->Font.Size, fontSize);
         QVERIFY(answers.Unexpected.isEmpty());
@@ -377,7 +377,7 @@ private slots:
         form.ChangeFormSizeBtn->click();
         QCOMPARE(form.ObjMgr.CardWidth(), 2032);
         QCOMPARE(form.ObjMgr.CardHeight(), 1500);
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
         QVERIFY(form.Controller->ZoomWidth <= form.PaintClient->width());
         QVERIFY(form.Controller->ZoomHeight <= form.PaintClient->height());
         QVERIFY(form.Controller->ZoomWidth * 3 > form.PaintClient->width() * 2 ||
@@ -397,7 +397,7 @@ private slots:
 
         // Cancel leaves the card and its undo record alone.
         form.ObjMgr.ClearUndo();
-        form.ObjMgr.Modified = false;
+        form.ObjMgr.SetModified(false);
         answers.Answers.push_back(With<TResizeDlg>([](TResizeDlg& d) {
             d.WidthEdit->setText("30");
             d.CancelBtn->click();
@@ -405,7 +405,46 @@ private slots:
         form.CmChangeFormSize->trigger();
         QCOMPARE(form.ObjMgr.CardWidth(), 1);
         QVERIFY(!form.ObjMgr.CanUndo());
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(!form.ObjMgr.Modified());
+        QVERIFY(answers.Unexpected.isEmpty());
+    }
+
+    void undoAndRedoWalkTheHistoryByName()
+    {
+        TMainForm form;
+        ImageObject* o = AddPicture(form, Solid(4, 6, 0), 1000, 1500);
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo"));
+        QVERIFY(!form.CmRedo->isEnabled());
+        QCOMPARE(form.CmRedo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                                  QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+        ModalAnswerer answers;
+        answers.Answers.push_back(With<TResizeDlg>([](TResizeDlg& d) {
+            d.WidthEdit->setText("20");
+            d.OKBtn->click();
+        }));
+        form.ResizeBtn->click();
+        answers.Answers.push_back(With<TResizeDlg>([](TResizeDlg& d) {
+            d.SizeLinkBox->setChecked(false);
+            d.WidthEdit->setText("8");
+            d.OKBtn->click();
+        }));
+        form.ChangeFormSizeBtn->click();
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo Layout Setup (Size)"));
+
+        form.UndoBtn->click();
+        QCOMPARE(form.ObjMgr.CardWidth(), 1000);
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo Change Size"));
+        QVERIFY(form.CmRedo->isEnabled());
+        form.CmUndo1->trigger();
+        QCOMPARE(o->Width, 1000);
+        QCOMPARE(form.UndoBtn->toolTip(), QStringLiteral("Undo"));
+        QVERIFY(!form.UndoBtn->isEnabled());
+
+        form.CmRedo->trigger();
+        QCOMPARE(o->Width, 2000);
+        form.CmRedo->trigger();
+        QCOMPARE(form.ObjMgr.CardWidth(), 800);
+        QVERIFY(!form.CmRedo->isEnabled());
         QVERIFY(answers.Unexpected.isEmpty());
     }
 
@@ -481,7 +520,7 @@ private slots:
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
                 QCOMPARE(o->Mask.GetPixel(x, y), (x < 3 && y < 2) ? ColorRef(0xFFFFFF) : ColorRef(0));
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
         QVERIFY(!QFile::exists(WorkingFile()));
         form.ObjMgr.Undo();
         QCOMPARE(o->Picture, before);
@@ -541,7 +580,7 @@ private slots:
         QCOMPARE(o->Picture.GetPixel(0, 0), Rgb(9, 8, 7));
         QCOMPARE(o->Mask, mask);
         QVERIFY(!form.ObjMgr.CanUndo());
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(!form.ObjMgr.Modified());
 
         // With the memory back, the same command turns it.
         form.CmRotate90->trigger();
@@ -602,8 +641,8 @@ private slots:
         form.CmInsertImage->trigger();
         QVERIFY(answers.Unexpected.isEmpty());
         QVERIFY(errors_.empty());
-        QCOMPARE(form.ObjMgr.Count, 2);
-        const auto* o = static_cast<const ImageObject*>(form.ObjMgr.GetSelected());
+        QCOMPARE(form.ObjMgr.Count(), 2);
+        const auto* o = form.ObjMgr.SelectedImage();
         QCOMPARE(QSize(o->Picture.Width(), o->Picture.Height()), QSize(pixelWidth, pixelHeight));
         QCOMPARE((QList<int>{o->Width, o->Height}), (QList<int>{width, height}));
         const Point at = PlaceNewObject(form.View, width, height);
@@ -646,7 +685,7 @@ private slots:
         QVERIFY(errors_.empty());
         QCOMPARE(o->Picture, before);
         QVERIFY(!form.ObjMgr.CanUndo());
-        QVERIFY(!form.ObjMgr.Modified);
+        QVERIFY(!form.ObjMgr.Modified());
         QVERIFY(form.isEnabled());
         QVERIFY(!QFile::exists(WorkingFile()));
     }

@@ -38,7 +38,7 @@ std::unique_ptr<ObjManager> RedCard()
     bg.Width = 900;
     bg.Height = 550;
     card->SetBackground(bg);
-    card->FileName = "/cards/red.ziv";
+    card->SetFileName("/cards/red.ziv");
     return card;
 }
 

@@ -125,7 +125,7 @@ private slots:
         QPointer<TScanSourceDlg> watch(source);
         source->ScanBtn->click();
 
-        QTRY_COMPARE(form.ObjMgr.Count, 2);
+        QTRY_COMPARE(form.ObjMgr.Count(), 2);
         QTRY_VERIFY(answerer.Answers.empty());
         QCOMPARE(answerer.Seen, QStringList{"morvaine::TMaskDlg"});
         QVERIFY(answerer.Unexpected.isEmpty());
@@ -133,7 +133,7 @@ private slots:
         QVERIFY(!form.Twain->ManagerOpen() && !form.Twain->SourceOpen());
         QVERIFY(ScannedDib().empty());
 
-        auto* picture = static_cast<ImageObject*>(form.ObjMgr.GetSelected());
+        auto* picture = form.ObjMgr.SelectedImage();
         QVERIFY(picture && picture->Kind == KindImage);
         QCOMPARE(picture->Picture.Width(), width);
         QCOMPARE(picture->Picture.Height(), height);
@@ -144,7 +144,7 @@ private slots:
         const Point at = PlaceNewObject(form.View, picture->Width, picture->Height);
         QCOMPARE(picture->Left, at.x);
         QCOMPARE(picture->Top, at.y);
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
     }
 
     void selectShowsTheSaneDevices()
@@ -186,7 +186,7 @@ private slots:
         source->CancelBtn->click();
         QTRY_VERIFY(!watch);
         QVERIFY(!form.Twain->ManagerOpen());
-        QCOMPARE(form.ObjMgr.Count, 1);
+        QCOMPARE(form.ObjMgr.Count(), 1);
         QVERIFY(answerer.Unexpected.isEmpty());
         SaneManager::Instance().DefaultDevice.clear();
     }
@@ -216,9 +216,9 @@ private slots:
         form.CmInsertTWAIN->trigger();
         QVERIFY(form.Twain->SourceEnabled());
         QCoreApplication::postEvent(&form, new SourceEvent(MSG_XFERREADY, 0));
-        QTRY_COMPARE(form.ObjMgr.Count, 2);
+        QTRY_COMPARE(form.ObjMgr.Count(), 2);
         QTRY_VERIFY(answerer.Answers.empty());
-        auto* picture = static_cast<ImageObject*>(form.ObjMgr.GetSelected());
+        auto* picture = form.ObjMgr.SelectedImage();
         QCOMPARE(picture->Width, 2159);
         QCOMPARE(picture->Height, 2794);
         QVERIFY(picture->Mask.Empty());
@@ -237,9 +237,9 @@ private slots:
         answerer.Answers.push_back(MaskAnswer(false));
         form.CmInsertTWAIN->trigger();
         QCoreApplication::postEvent(&form, new SourceEvent(MSG_XFERREADY, 0));
-        QTRY_COMPARE(form.ObjMgr.Count, 3);
+        QTRY_COMPARE(form.ObjMgr.Count(), 3);
         QTRY_VERIFY(answerer.Answers.empty());
-        picture = static_cast<ImageObject*>(form.ObjMgr.GetSelected());
+        picture = form.ObjMgr.SelectedImage();
         QCOMPARE(picture->Width, 1000);
         QCOMPARE(picture->Height, 2794 * 1000 / 2159);
         const Point fitted = PlaceNewObject(form.View, picture->Width, picture->Height);
@@ -254,7 +254,7 @@ private slots:
         form.CmInsertTWAIN->trigger();
         QCoreApplication::postEvent(&form, new SourceEvent(MSG_XFERREADY, 0));
         QTRY_COMPARE(fake.Count("ENDXFER"), 1);
-        QCOMPARE(form.ObjMgr.Count, 3);
+        QCOMPARE(form.ObjMgr.Count(), 3);
         QVERIFY(!form.Twain->ManagerOpen() && !form.Twain->SourceOpen());
         QVERIFY(ScannedDib().empty());
         QVERIFY(messages.empty());

@@ -113,7 +113,7 @@ private slots:
         QVERIFY(answers.Answers.empty());
         QCOMPARE(shownFace, Q(desktop));
         QCOMPARE(shownSize, QStringLiteral("8"));
-        CardObject* o = form.ObjMgr.GetSelected();
+        const CardObject* o = form.ObjMgr.GetSelected();
         QVERIFY(o && o->Kind == KindText);
         const auto& text = static_cast<const TextObject&>(*o);
         QCOMPARE(Q(text.Font.Name), Q(desktop));
@@ -139,7 +139,7 @@ private slots:
         EditText(form, QString());
         QVERIFY(t->Font == font);
         QCOMPARE(t->Lines, std::vector<std::string>{"Hi"});
-        QVERIFY(form.ObjMgr.Modified);
+        QVERIFY(form.ObjMgr.Modified());
     }
 
     void textPropertiesKeepsTheAnchor_data()

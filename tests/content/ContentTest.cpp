@@ -76,11 +76,11 @@ void CheckTemplate(const fs::path& file)
     ObjManager card;
     ASSERT_TRUE(card.LoadFromFile(file.string()));
     ASSERT_TRUE(errors.Messages.empty()) << errors.Messages.front();
-    EXPECT_GE(card.Count, 3) << "a background, a picture and a text at least";
+    EXPECT_GE(card.Count(), 3) << "a background, a picture and a text at least";
     const int32_t w = card.CardWidth(), h = card.CardHeight();
     bool hasText = false, hasPicture = false;
-    for (int i = 1; i < card.Count; ++i) {
-        const CardObject& o = *card.Items[i];
+    for (int i = 1; i < card.Count(); ++i) {
+        const CardObject& o = *card.Item(i);
         EXPECT_TRUE(o.Left >= 0 && o.Top >= 0 && o.Left + o.Width <= w && o.Top + o.Height <= h)
             << "object " << i << " at " << o.Left << "," << o.Top << " size " << o.Width << " x " << o.Height
             << " runs off the " << w << " x " << h << " card";
@@ -99,19 +99,19 @@ void CheckTemplate(const fs::path& file)
     // line when the texts are taken away (3:1, the rule for large type).
     ObjManager under;
     ASSERT_TRUE(under.LoadFromFile(file.string()));
-    for (int i = under.Count - 1; i >= 1; --i)
-        if (under.Items[i]->Kind == 1) {
-            under.Selected = i;
+    for (int i = under.Count() - 1; i >= 1; --i)
+        if (under.Item(i)->Kind == 1) {
+            under.Select(i);
             under.DeleteSelected();
         }
     const int longSide = 300;
     const Dib full = Render(card, longSide), plain = Render(under, longSide);
     EXPECT_NE(full, plain) << "the texts draw nothing";
     const double k = double(full.Width()) / w;
-    for (int i = 1; i < card.Count; ++i) {
-        if (card.Items[i]->Kind != 1)
+    for (int i = 1; i < card.Count(); ++i) {
+        if (card.Item(i)->Kind != 1)
             continue;
-        const auto& text = static_cast<const TextObject&>(*card.Items[i]);
+        const auto& text = static_cast<const TextObject&>(*card.Item(i));
         double sum[3] = {0, 0, 0};
         int n = 0;
         for (int y = int(text.Top * k); y < int((text.Top + text.Height) * k) && y < plain.Height(); ++y)
@@ -139,7 +139,7 @@ void CheckNew(const fs::path& file)
     ASSERT_TRUE(size) << "no \"W x H cm\" in the name";
     EXPECT_EQ(card.CardWidth(), size->first);
     EXPECT_EQ(card.CardHeight(), size->second);
-    EXPECT_EQ(card.Count, 1);
+    EXPECT_EQ(card.Count(), 1);
     // The name says the card's real orientation, just before its size; only
     // a square card has none.
     static const std::regex orientation(R"((?:^| )(Portrait|Landscape) [0-9.]+ x [0-9.]+ cm$)");

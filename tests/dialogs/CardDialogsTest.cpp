@@ -45,7 +45,7 @@ void WriteCard(const std::string& path, int32_t width, int32_t height)
 {
     ObjManager card;
     card.SetCardSize(width, height);
-    QVERIFY(card.SaveToFile(path));
+    card.SaveToFile(path);
 }
 
 void WriteText(const std::string& path, const std::string& text)

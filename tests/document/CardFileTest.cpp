@@ -1,6 +1,7 @@
 #include "document/ObjManager.h"
 #include "document/TextObject.h"
 #include "platform/ByteStream.h"
+#include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/ScratchFolder.h"
 
@@ -45,6 +46,34 @@ struct Errors {
     ~Errors() { SetErrorHandler(previous); }
 };
 
+// The card file calls raise; these show what they raise, as the editor does
+// at a command's edge, so the tests see each message as the user would.
+template <class Call> bool Shown(Call call)
+{
+    try {
+        return call();
+    } catch (const Error& e) {
+        ShowError(e.what());
+        return false;
+    }
+}
+bool Saved(ObjManager& m, const std::string& path)
+{
+    return Shown([&] {
+        m.SaveToFile(path);
+        return true;
+    });
+}
+bool Saved(ObjManager&& m, const std::string& path) { return Saved(m, path); }
+bool Loaded(ObjManager& m, const std::string& path)
+{
+    return Shown([&] { return m.LoadFromFile(path); });
+}
+bool Preview(const std::string& path, Dib& thumb, Point& size)
+{
+    return Shown([&] { return ReadCardPreview(path, thumb, size); });
+}
+
 class CardFile : public ::testing::Test {
 protected:
     std::string dir;
@@ -84,9 +113,9 @@ std::unique_ptr<TextObject> Text(std::vector<std::string> lines, const std::stri
 TEST_F(CardFile, BlankCardLayout)
 {
     ObjManager m;
-    m.Modified = true;
-    ASSERT_TRUE(m.SaveToFile(Path("blank.ziv")));
-    EXPECT_FALSE(m.Modified);
+    m.SetModified(true);
+    ASSERT_TRUE(Saved(m, Path("blank.ziv")));
+    EXPECT_FALSE(m.Modified());
     const std::vector<uint8_t> d = ReadFile(Path("blank.ziv"));
     const uint8_t header[38] = {0x4A, 0x44, 'O', 'b', 'j', 'M', 'a', 'n', 'a', 'g', 'e', 'r', 0,
                                 0,    0,    0,   0,   0,   0,   0,   0,   0,   0,   0,   0,   0,
@@ -119,10 +148,10 @@ TEST_F(CardFile, ThumbnailSizes)
     EXPECT_EQ(ThumbnailSize(1000, 1000), (Point{150, 150}));
     ObjManager m;
     m.SetCardSize(1500, 1000);
-    ASSERT_TRUE(m.SaveToFile(Path("wide.ziv")));
+    ASSERT_TRUE(Saved(m, Path("wide.ziv")));
     Dib thumb;
     Point size;
-    ASSERT_TRUE(ReadCardPreview(Path("wide.ziv"), thumb, size));
+    ASSERT_TRUE(Preview(Path("wide.ziv"), thumb, size));
     EXPECT_EQ(thumb.Width(), 150);
     EXPECT_EQ(thumb.Height(), 100);
     EXPECT_EQ(size, (Point{1500, 1000}));
@@ -154,22 +183,22 @@ TEST_F(CardFile, RoundTripsEveryObject)
         o->Left = i;
         m.Add(std::move(o));
     }
-    ASSERT_EQ(m.Count, 255);
-    ASSERT_TRUE(m.SaveToFile(Path("full.ziv")));
+    ASSERT_EQ(m.Count(), 255);
+    ASSERT_TRUE(Saved(m, Path("full.ziv")));
 
     ObjManager n;
-    ASSERT_TRUE(n.LoadFromFile(Path("full.ziv")));
-    EXPECT_EQ(n.FileName, Path("full.ziv"));
-    EXPECT_FALSE(n.Modified);
+    ASSERT_TRUE(Loaded(n, Path("full.ziv")));
+    EXPECT_EQ(n.FileName(), Path("full.ziv"));
+    EXPECT_FALSE(n.Modified());
     EXPECT_FALSE(n.CanUndo());
-    ASSERT_EQ(n.Count, 255);
-    EXPECT_EQ(n.Selected, 254);
+    ASSERT_EQ(n.Count(), 255);
+    EXPECT_EQ(n.SelectedIndex(), 254);
     EXPECT_EQ(n.Background().Picture, bg.Picture);
     EXPECT_EQ(n.CardWidth(), 1200);
-    const auto& img = static_cast<const ImageObject&>(*n.Items[1]);
-    EXPECT_EQ(img.Picture, static_cast<const ImageObject&>(*m.Items[1]).Picture);
-    EXPECT_EQ(img.Mask, static_cast<const ImageObject&>(*m.Items[1]).Mask);
-    const auto& text = static_cast<const TextObject&>(*n.Items[2]);
+    const auto& img = static_cast<const ImageObject&>(*n.Item(1));
+    EXPECT_EQ(img.Picture, static_cast<const ImageObject&>(*m.Item(1)).Picture);
+    EXPECT_EQ(img.Mask, static_cast<const ImageObject&>(*m.Item(1)).Mask);
+    const auto& text = static_cast<const TextObject&>(*n.Item(2));
     EXPECT_EQ(text.Lines, (std::vector<std::string>{"Grüße", "", "line three"}));
     EXPECT_EQ(text.Font.Name, "DejaVu Sans");
     EXPECT_EQ(text.Font.Size, 17);
@@ -177,9 +206,9 @@ TEST_F(CardFile, RoundTripsEveryObject)
     EXPECT_EQ(text.Font.Color, Rgb(1, 2, 3));
     EXPECT_EQ(text.Arrangement, ArrangeRight);
     EXPECT_EQ(text.Left, -5);
-    EXPECT_TRUE(static_cast<const TextObject&>(*n.Items[3]).Lines.empty());
+    EXPECT_TRUE(static_cast<const TextObject&>(*n.Item(3)).Lines.empty());
     for (int i = 4; i < 255; ++i)
-        ASSERT_EQ(n.Items[size_t(i)]->Left, i);
+        ASSERT_EQ(n.Item(i)->Left, i);
 }
 
 TEST_F(CardFile, SubstitutesMissingFonts)
@@ -189,12 +218,12 @@ TEST_F(CardFile, SubstitutesMissingFonts)
     m.Add(Text({"b"}, "@No Such Face"));
     m.Add(Text({"c"}, "dejavu sans")); // the comparison is case-sensitive
     m.Add(Text({"d"}, ""));
-    ASSERT_TRUE(m.SaveToFile(Path("fonts.ziv")));
+    ASSERT_TRUE(Saved(m, Path("fonts.ziv")));
     ObjManager n;
-    ASSERT_TRUE(n.LoadFromFile(Path("fonts.ziv")));
+    ASSERT_TRUE(Loaded(n, Path("fonts.ziv")));
     const char* expected[] = {"Times New Roman", "@Times New Roman", "Times New Roman", "Times New Roman"};
     for (int i = 0; i < 4; ++i) {
-        const auto& t = static_cast<const TextObject&>(*n.Items[size_t(i + 1)]);
+        const auto& t = static_cast<const TextObject&>(*n.Item(i + 1));
         EXPECT_EQ(t.Font.Name, expected[i]);
         EXPECT_EQ(t.Font.Size, 17);
         EXPECT_EQ(t.Font.Color, Rgb(1, 2, 3));
@@ -206,7 +235,7 @@ TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)
     ObjManager m;
     m.Add(Text({"one"}, "DejaVu Sans"));
     m.Add(Text({"two"}, "DejaVu Sans"));
-    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    ASSERT_TRUE(Saved(m, Path("card.ziv")));
     std::vector<uint8_t> d = ReadFile(Path("card.ziv"));
     // Find the second text record and spoil its kind byte.
     const size_t bg = 38 + U32At(d, 38);
@@ -220,8 +249,8 @@ TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)
     WriteFile(Path("spoiled.ziv"), spoiled);
     Errors errors;
     ObjManager n;
-    EXPECT_TRUE(n.LoadFromFile(Path("spoiled.ziv")));
-    EXPECT_EQ(n.Count, 2);
+    EXPECT_TRUE(Loaded(n, Path("spoiled.ziv")));
+    EXPECT_EQ(n.Count(), 2);
     EXPECT_TRUE(errors.shown.empty());
 
     // First record not an image: a blank card that still takes the name.
@@ -230,20 +259,20 @@ TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)
     WriteFile(Path("textfirst.ziv"), textFirst);
     ObjManager b;
     b.Add(Text({"x"}, "DejaVu Sans"));
-    EXPECT_TRUE(b.LoadFromFile(Path("textfirst.ziv")));
-    EXPECT_EQ(b.Count, 1);
+    EXPECT_TRUE(Loaded(b, Path("textfirst.ziv")));
+    EXPECT_EQ(b.Count(), 1);
     EXPECT_EQ(b.CardWidth(), 1000);
-    EXPECT_EQ(b.FileName, Path("textfirst.ziv"));
+    EXPECT_EQ(b.FileName(), Path("textfirst.ziv"));
 
     // Not a card file: blank, name unchanged, not modified, no message.
     WriteFile(Path("other.txt"), {'h', 'e', 'l', 'l', 'o'});
-    b.FileName = "before";
-    EXPECT_FALSE(b.LoadFromFile(Path("other.txt")));
-    EXPECT_EQ(b.FileName, "before");
-    EXPECT_FALSE(b.Modified);
+    b.SetFileName("before");
+    EXPECT_FALSE(Loaded(b, Path("other.txt")));
+    EXPECT_EQ(b.FileName(), "before");
+    EXPECT_FALSE(b.Modified());
     Dib thumb(3, 3, 24);
     Point size{7, 7};
-    EXPECT_FALSE(ReadCardPreview(Path("other.txt"), thumb, size));
+    EXPECT_FALSE(Preview(Path("other.txt"), thumb, size));
     EXPECT_EQ(thumb.Width(), 3);
     EXPECT_EQ(size, (Point{7, 7}));
     EXPECT_TRUE(errors.shown.empty());
@@ -257,7 +286,7 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
     img->Picture = Dib(4, 4, 24);
     img->Mask = Dib(4, 4, 1);
     m.Add(std::move(img));
-    ASSERT_TRUE(m.SaveToFile(Path("good.ziv")));
+    ASSERT_TRUE(Saved(m, Path("good.ziv")));
     const std::vector<uint8_t> good = ReadFile(Path("good.ziv"));
     const size_t bg = 38 + U32At(good, 38);
     const size_t text = bg + 17 + U32At(good, bg + 17) + 1;
@@ -290,20 +319,20 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
         WriteFile(Path("bad.ziv"), c.data);
         Errors errors;
         ObjManager n;
-        n.FileName = "old";
-        EXPECT_FALSE(n.LoadFromFile(Path("bad.ziv"))) << c.name;
+        n.SetFileName("old");
+        EXPECT_FALSE(Loaded(n, Path("bad.ziv"))) << c.name;
         ASSERT_EQ(errors.shown.size(), 1u) << c.name;
         EXPECT_NE(errors.shown[0].find("\"" + Path("bad.ziv") + "\""), std::string::npos) << errors.shown[0];
-        EXPECT_EQ(n.FileName, "old") << c.name;
-        EXPECT_EQ(n.Count, c.expectCount) << c.name;
-        EXPECT_EQ(n.Modified, c.tookBackground) << c.name;
+        EXPECT_EQ(n.FileName(), "old") << c.name;
+        EXPECT_EQ(n.Count(), c.expectCount) << c.name;
+        EXPECT_EQ(n.Modified(), c.tookBackground) << c.name;
     }
     // A truncated thumbnail fails the preview with a message.
     WriteFile(Path("short.ziv"), std::vector<uint8_t>(good.begin(), good.begin() + 60));
     Errors errors;
     Dib thumb;
     Point size;
-    EXPECT_FALSE(ReadCardPreview(Path("short.ziv"), thumb, size));
+    EXPECT_FALSE(Preview(Path("short.ziv"), thumb, size));
     EXPECT_EQ(errors.shown.size(), 1u);
     EXPECT_TRUE(thumb.Empty());
 }
@@ -312,7 +341,7 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
 {
     ObjManager m;
     m.Add(Text({"first version"}, "DejaVu Sans"));
-    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    ASSERT_TRUE(Saved(m, Path("card.ziv")));
     chmod(Path("card.ziv").c_str(), 0640);
     const std::vector<uint8_t> before = ReadFile(Path("card.ziv"));
 
@@ -321,7 +350,7 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     auto big = std::make_unique<ImageObject>();
     big->Picture = Dib(200, 200, 24);
     m.Add(std::move(big));
-    ASSERT_TRUE(m.Modified);
+    ASSERT_TRUE(m.Modified());
     Errors errors;
     signal(SIGXFSZ, SIG_IGN);
     rlimit old {};
@@ -329,10 +358,10 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     rlimit small = old;
     small.rlim_cur = 16384;
     setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = m.SaveToFile(Path("card.ziv"));
+    const bool saved = Saved(m, Path("card.ziv"));
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);
-    EXPECT_TRUE(m.Modified);
+    EXPECT_TRUE(m.Modified());
     ASSERT_EQ(errors.shown.size(), 1u);
     // The stream's own text, with the file and the system's reason.
     EXPECT_EQ(errors.shown[0], "Stream write error: \"" + Path("card.ziv") + "\": File too large");
@@ -340,11 +369,11 @@ TEST_F(CardFile, AFailedSaveKeepsTheOldFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "temporary file removed";
 
     // A save into a folder that vanished fails the same way.
-    EXPECT_FALSE(m.SaveToFile(Path("gone/card.ziv")));
-    EXPECT_TRUE(m.Modified);
+    EXPECT_FALSE(Saved(m, Path("gone/card.ziv")));
+    EXPECT_TRUE(m.Modified());
 
     // A successful save replaces the file in one step and keeps its permissions.
-    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    ASSERT_TRUE(Saved(m, Path("card.ziv")));
     struct stat st {};
     stat(Path("card.ziv").c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -362,23 +391,23 @@ TEST_F(CardFile, EmptyPicturesSurviveASave)
     empty->Height = 400;
     m.Add(std::move(empty));
     m.Add(Text({"above"}, "DejaVu Sans"));
-    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    ASSERT_TRUE(Saved(m, Path("card.ziv")));
 
     ObjManager back;
-    ASSERT_TRUE(back.LoadFromFile(Path("card.ziv")));
-    ASSERT_EQ(back.Count, 4);
-    ASSERT_EQ(back.Items[2]->Kind, KindImage);
-    const auto& image = static_cast<const ImageObject&>(*back.Items[2]);
+    ASSERT_TRUE(Loaded(back, Path("card.ziv")));
+    ASSERT_EQ(back.Count(), 4);
+    ASSERT_EQ(back.Item(2)->Kind, KindImage);
+    const auto& image = static_cast<const ImageObject&>(*back.Item(2));
     EXPECT_TRUE(image.Picture.Empty());
     EXPECT_TRUE(image.Mask.Empty());
     EXPECT_EQ(image.Left, 10);
     EXPECT_EQ(image.Height, 400);
-    EXPECT_EQ(static_cast<const TextObject&>(*back.Items[3]).Lines, std::vector<std::string>{"above"});
+    EXPECT_EQ(static_cast<const TextObject&>(*back.Item(3)).Lines, std::vector<std::string>{"above"});
 
     // What earlier versions wrote for an empty picture reads back as one too:
     // a block with no bytes, and a BMP of 0 x 0 pixels.
     ObjManager blank;
-    ASSERT_TRUE(blank.SaveToFile(Path("blank.ziv")));
+    ASSERT_TRUE(Saved(blank, Path("blank.ziv")));
     std::vector<uint8_t> head = ReadFile(Path("blank.ziv"));
     head.pop_back(); // the terminator
     std::vector<uint8_t> zeroSize;
@@ -402,12 +431,12 @@ TEST_F(CardFile, EmptyPicturesSurviveASave)
         WriteFile(Path("old.ziv"), file);
         Errors errors;
         ObjManager old;
-        EXPECT_TRUE(old.LoadFromFile(Path("old.ziv"))) << block.size();
+        EXPECT_TRUE(Loaded(old, Path("old.ziv"))) << block.size();
         EXPECT_TRUE(errors.shown.empty());
-        ASSERT_EQ(old.Count, 3);
-        EXPECT_TRUE(static_cast<const ImageObject&>(*old.Items[1]).Picture.Empty());
-        EXPECT_EQ(old.Items[1]->Height, 60);
-        EXPECT_EQ(old.Items[2]->Kind, KindText);
+        ASSERT_EQ(old.Count(), 3);
+        EXPECT_TRUE(static_cast<const ImageObject&>(*old.Item(1)).Picture.Empty());
+        EXPECT_EQ(old.Item(1)->Height, 60);
+        EXPECT_EQ(old.Item(2)->Kind, KindText);
     }
 }
 
@@ -417,14 +446,14 @@ TEST_F(CardFile, SavesUnderLongNamesAndIntoFoldersThatRefuseNewFiles)
     m.Add(Text({"first"}, "DejaVu Sans"));
     // The longest name a folder entry may have.
     const std::string longName = Path(std::string(251, 'n') + ".ziv");
-    ASSERT_TRUE(m.SaveToFile(longName));
+    ASSERT_TRUE(Saved(m, longName));
     ObjManager back;
-    EXPECT_TRUE(back.LoadFromFile(longName));
-    EXPECT_EQ(back.Count, 2);
+    EXPECT_TRUE(Loaded(back, longName));
+    EXPECT_EQ(back.Count(), 2);
     fs::remove(longName);
 
     // A shared folder: its owner lets others edit the card but not add files.
-    ASSERT_TRUE(m.SaveToFile(Path("card.ziv")));
+    ASSERT_TRUE(Saved(m, Path("card.ziv")));
     chmod(Path("card.ziv").c_str(), 0666);
     chmod(dir.c_str(), 0755);
     if (geteuid() != 0)
@@ -436,38 +465,38 @@ TEST_F(CardFile, SavesUnderLongNamesAndIntoFoldersThatRefuseNewFiles)
     test::ScopedEnv dataHome("XDG_DATA_HOME", data.Path());
     EXPECT_TRUE(test::RunAsAnotherUser([&] {
         Errors errors;
-        return m.SaveToFile(Path("card.ziv")) && errors.shown.empty() && !m.Modified;
+        return Saved(m, Path("card.ziv")) && errors.shown.empty() && !m.Modified();
     }));
     chmod(dir.c_str(), 0755);
-    ASSERT_TRUE(back.LoadFromFile(Path("card.ziv")));
-    EXPECT_EQ(back.Count, 3);
+    ASSERT_TRUE(Loaded(back, Path("card.ziv")));
+    EXPECT_EQ(back.Count(), 3);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
 
 TEST_F(CardFile, ReadOnlyTargetsAreRefusedAndLinksKept)
 {
     ObjManager m;
-    ASSERT_TRUE(m.SaveToFile(Path("locked.ziv")));
+    ASSERT_TRUE(Saved(m, Path("locked.ziv")));
     chmod(Path("locked.ziv").c_str(), 0444);
     const std::vector<uint8_t> before = ReadFile(Path("locked.ziv"));
     m.Add(Text({"new"}, "DejaVu Sans"));
     {
         Errors errors;
-        EXPECT_FALSE(m.SaveToFile(Path("locked.ziv")));
+        EXPECT_FALSE(Saved(m, Path("locked.ziv")));
         ASSERT_EQ(errors.shown.size(), 1u);
         EXPECT_NE(errors.shown[0].find("Permission denied"), std::string::npos) << errors.shown[0];
         EXPECT_EQ(ReadFile(Path("locked.ziv")), before);
-        EXPECT_TRUE(m.Modified);
+        EXPECT_TRUE(m.Modified());
     }
 
     fs::create_directory(Path("real"));
-    ASSERT_TRUE(ObjManager().SaveToFile(Path("real/card.ziv")));
+    ASSERT_TRUE(Saved(ObjManager(), Path("real/card.ziv")));
     fs::create_symlink("real/card.ziv", Path("link.ziv"));
-    ASSERT_TRUE(m.SaveToFile(Path("link.ziv")));
+    ASSERT_TRUE(Saved(m, Path("link.ziv")));
     EXPECT_TRUE(fs::is_symlink(Path("link.ziv")));
     ObjManager back;
-    ASSERT_TRUE(back.LoadFromFile(Path("real/card.ziv")));
-    EXPECT_EQ(back.Count, 2);
+    ASSERT_TRUE(Loaded(back, Path("real/card.ziv")));
+    EXPECT_EQ(back.Count(), 2);
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("real")), fs::directory_iterator()), 1);
 }
 
@@ -493,7 +522,7 @@ TEST_F(CardFile, ThumbnailErrorsAreShownOnTheSavingThread)
         errors.shown.push_back(message);
         threads.push_back(std::this_thread::get_id());
     });
-    EXPECT_FALSE(m.SaveToFile(Path("card.ziv")));
+    EXPECT_FALSE(Saved(m, Path("card.ziv")));
     ASSERT_EQ(errors.shown.size(), 1u);
     EXPECT_NE(errors.shown[0].find("injected drawing failure"), std::string::npos);
     EXPECT_EQ(threads[0], std::this_thread::get_id());
@@ -503,13 +532,13 @@ TEST_F(CardFile, ThumbnailErrorsAreShownOnTheSavingThread)
 
 TEST_F(CardFile, PreviewOfAFileWithOnlyAThumbnailHandsTheThumbnailOver)
 {
-    ASSERT_TRUE(ObjManager().SaveToFile(Path("card.ziv")));
+    ASSERT_TRUE(Saved(ObjManager(), Path("card.ziv")));
     const std::vector<uint8_t> whole = ReadFile(Path("card.ziv"));
     WriteFile(Path("thumb.ziv"), std::vector<uint8_t>(whole.begin(), whole.begin() + 38 + U32At(whole, 38)));
     Errors errors;
     Dib thumb;
     Point size{7, 7};
-    EXPECT_FALSE(ReadCardPreview(Path("thumb.ziv"), thumb, size));
+    EXPECT_FALSE(Preview(Path("thumb.ziv"), thumb, size));
     EXPECT_EQ(errors.shown.size(), 1u);
     EXPECT_EQ(thumb.Width(), 100);
     EXPECT_EQ(thumb.Height(), 150);
@@ -522,10 +551,10 @@ TEST_F(CardFile, SpecialFilesAreRefusedWithoutWaiting)
     ASSERT_EQ(mkfifo(Path("pipe.bmp").c_str(), 0600), 0);
     Errors errors;
     ObjManager m;
-    EXPECT_FALSE(m.LoadFromFile(Path("pipe.ziv")));
+    EXPECT_FALSE(Loaded(m, Path("pipe.ziv")));
     Dib thumb;
     Point size;
-    EXPECT_FALSE(ReadCardPreview(Path("pipe.ziv"), thumb, size));
+    EXPECT_FALSE(Preview(Path("pipe.ziv"), thumb, size));
     ASSERT_EQ(errors.shown.size(), 2u);
     EXPECT_EQ(errors.shown[0], Path("pipe.ziv") + " is not a regular file");
     ImageObject image;

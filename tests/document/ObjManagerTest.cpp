@@ -22,25 +22,25 @@ std::unique_ptr<ImageObject> Image(int32_t l, int32_t t, int32_t w, int32_t h)
     return o;
 }
 
-CardObject* At(ObjManager& m, int i) { return m.Items[size_t(i)].get(); }
+const CardObject* At(ObjManager& m, int i) { return m.Item(i); }
 
 } // namespace
 
 TEST(ObjManager, StartsAsABlankCard)
 {
     ObjManager m;
-    EXPECT_EQ(m.Count, 1);
+    EXPECT_EQ(m.Count(), 1);
     EXPECT_EQ(m.CardWidth(), 1000);
     EXPECT_EQ(m.CardHeight(), 1500);
     EXPECT_EQ(m.Background().Picture.Width(), 10);
     EXPECT_EQ(m.GetSelected(), nullptr);
     EXPECT_FALSE(m.CanUndo());
-    EXPECT_FALSE(m.Modified);
+    EXPECT_FALSE(m.Modified());
     // Operations that need an object do nothing.
     m.DeleteSelected();
     m.ChangeOrder(OrderTop);
-    m.RememberSelected();
-    EXPECT_EQ(m.Count, 1);
+    m.ReplaceSelected(std::make_unique<ImageObject>(), "Edit");
+    EXPECT_EQ(m.Count(), 1);
     EXPECT_FALSE(m.CanUndo());
 }
 
@@ -49,15 +49,15 @@ TEST(ObjManager, AddOnAFullCardDropsTheObject)
     ObjManager m;
     for (int i = 1; i < ObjManager::Capacity; ++i)
         m.Add(Image(i, 0, 10, 10));
-    EXPECT_EQ(m.Count, 256);
-    EXPECT_EQ(m.Selected, 255);
+    EXPECT_EQ(m.Count(), 256);
+    EXPECT_EQ(m.SelectedIndex(), 255);
     m.MoveSelected(5, 5);
-    m.Modified = false;
+    m.SetModified(false);
     m.Add(Image(0, 0, 1, 1));
-    EXPECT_EQ(m.Count, 256);
-    EXPECT_EQ(m.Selected, 255);
+    EXPECT_EQ(m.Count(), 256);
+    EXPECT_EQ(m.SelectedIndex(), 255);
     EXPECT_FALSE(m.CanUndo());
-    EXPECT_TRUE(m.Modified);
+    EXPECT_TRUE(m.Modified());
 }
 
 TEST(ObjManager, SelectAtCyclesDownwardsAndWraps)
@@ -67,21 +67,21 @@ TEST(ObjManager, SelectAtCyclesDownwardsAndWraps)
         m.Add(Image(100, 100, 50, 50));
     m.Add(Image(500, 500, 10, 10)); // index 4, elsewhere
     EXPECT_FALSE(m.SelectAt(10, 10, false));
-    EXPECT_EQ(m.Selected, 4);
+    EXPECT_EQ(m.SelectedIndex(), 4);
     EXPECT_TRUE(m.SelectAt(120, 120, false));
-    EXPECT_EQ(m.Selected, 3);
+    EXPECT_EQ(m.SelectedIndex(), 3);
     EXPECT_TRUE(m.SelectAt(120, 120, true));
-    EXPECT_EQ(m.Selected, 2);
+    EXPECT_EQ(m.SelectedIndex(), 2);
     EXPECT_TRUE(m.IsSelectionCoveredAt(120, 120));
     EXPECT_TRUE(m.SelectAt(120, 120, true));
-    EXPECT_EQ(m.Selected, 1);
+    EXPECT_EQ(m.SelectedIndex(), 1);
     EXPECT_FALSE(m.SelectAt(120, 120, true));
-    EXPECT_EQ(m.Selected, 4);
+    EXPECT_EQ(m.SelectedIndex(), 4);
     EXPECT_FALSE(m.IsSelectionCoveredAt(120, 120));
     // The background is never hit.
     ObjManager blank;
     EXPECT_FALSE(blank.SelectAt(5, 5, false));
-    EXPECT_EQ(blank.Selected, 0);
+    EXPECT_EQ(blank.SelectedIndex(), 0);
 }
 
 TEST(ObjManager, EveryUndoKindRestores)
@@ -89,10 +89,10 @@ TEST(ObjManager, EveryUndoKindRestores)
     ObjManager m;
     m.Add(Image(10, 20, 30, 40));
     m.Add(Image(300, 300, 30, 40));
-    m.Selected = 1;
+    m.Select(1);
 
     m.MoveSelected(70, 80);
-    EXPECT_EQ(m.UndoKind, UndoMove);
+    EXPECT_EQ(m.UndoKind(), UndoMove);
     m.Undo();
     EXPECT_EQ(At(m, 1)->Left, 10);
     EXPECT_EQ(At(m, 1)->Top, 20);
@@ -117,39 +117,40 @@ TEST(ObjManager, EveryUndoKindRestores)
     EXPECT_EQ(m.CardWidth(), 700);
     m.Undo();
     EXPECT_EQ(m.CardWidth(), 1000);
-    m.Undo(); // a second undo does nothing
-    EXPECT_EQ(m.CardWidth(), 1000);
 
-    CardObject* first = At(m, 1);
-    m.Selected = 1;
+    const CardObject* first = At(m, 1);
+    m.Select(1);
     m.DeleteSelected();
-    EXPECT_EQ(m.Count, 2);
-    EXPECT_EQ(m.Selected, -1);
+    EXPECT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.SelectedIndex(), -1);
     m.Undo();
-    EXPECT_EQ(m.Count, 3);
+    EXPECT_EQ(m.Count(), 3);
     EXPECT_EQ(At(m, 1), first);
-    EXPECT_EQ(m.Selected, 1);
+    EXPECT_EQ(m.SelectedIndex(), 1);
 
-    m.RememberSelected();
-    static_cast<ImageObject*>(At(m, 1))->Picture = Dib(9, 9, 8);
-    At(m, 1)->Left = 999;
+    auto edited = std::make_unique<ImageObject>();
+    edited->Assign(*m.SelectedImage());
+    edited->Picture = Dib(9, 9, 8);
+    edited->Left = 999;
+    m.ReplaceSelected(std::move(edited), "Edit");
+    EXPECT_EQ(m.SelectedImage()->Picture.Width(), 9);
     m.Undo();
-    EXPECT_EQ(static_cast<ImageObject*>(At(m, 1))->Picture.Width(), 2);
+    EXPECT_EQ(m.SelectedImage()->Picture.Width(), 2);
     EXPECT_EQ(At(m, 1)->Left, 10);
-    EXPECT_EQ(m.UndoObject, nullptr);
+    first = At(m, 1);
 
     m.ChangeOrder(OrderTop);
     EXPECT_EQ(At(m, 2), first);
-    m.Modified = false;
+    m.SetModified(false);
     m.Undo();
     EXPECT_EQ(At(m, 1), first);
-    EXPECT_FALSE(m.Modified) << "undo leaves Modified alone";
+    EXPECT_FALSE(m.Modified()) << "undo leaves Modified alone";
 
     m.MoveSelected(1, 1);
     m.Clear();
     EXPECT_FALSE(m.CanUndo());
     m.Undo();
-    EXPECT_EQ(m.Count, 1);
+    EXPECT_EQ(m.Count(), 1);
 }
 
 TEST(ObjManager, ResizingATextRefitsItAndUndoesAsContent)
@@ -160,11 +161,10 @@ TEST(ObjManager, ResizingATextRefitsItAndUndoesAsContent)
     t->Font.Size = 20;
     m.Add(std::move(t));
     m.ResizeSelected(2000, 1000);
-    EXPECT_EQ(m.UndoKind, UndoContent);
-    auto* text = static_cast<TextObject*>(m.GetSelected());
-    EXPECT_GT(text->Font.Size, 20);
+    EXPECT_EQ(m.UndoKind(), UndoContent);
+    EXPECT_GT(m.SelectedText()->Font.Size, 20);
     m.Undo();
-    EXPECT_EQ(static_cast<TextObject*>(m.GetSelected())->Font.Size, 20);
+    EXPECT_EQ(m.SelectedText()->Font.Size, 20);
 }
 
 TEST(ObjManager, ChangeOrderFollowsOverlaps)
@@ -189,8 +189,8 @@ TEST(ObjManager, ChangeOrderFollowsOverlaps)
         m.Add(Image(500, 500, 100, 100)); // 2
         m.Add(Image(50, 50, 10, 10));     // 3, overlaps 1
         m.Add(Image(550, 599, 10, 10));   // 4, overlaps 2
-        std::vector<CardObject*> original = {nullptr, At(m, 1), At(m, 2), At(m, 3), At(m, 4)};
-        m.Selected = c.selected;
+        std::vector<const CardObject*> original = {nullptr, At(m, 1), At(m, 2), At(m, 3), At(m, 4)};
+        m.Select(c.selected);
         m.ChangeOrder(c.how);
         for (int i = 1; i <= 4; ++i)
             EXPECT_EQ(At(m, i), original[size_t(c.expectOrder[size_t(i - 1)])]) << "case " << c.how << "/" << c.selected;
@@ -200,11 +200,11 @@ TEST(ObjManager, ChangeOrderFollowsOverlaps)
     m.Add(Image(0, 0, 100, 100));
     m.Add(Image(100, 0, 100, 100));
     m.Add(Image(0, 100, 100, 100));
-    CardObject* first = At(m, 1);
-    m.Selected = 1;
+    const CardObject* first = At(m, 1);
+    m.Select(1);
     m.ChangeOrder(OrderUp);
     EXPECT_EQ(At(m, 3), first);
-    EXPECT_EQ(m.Selected, 3);
+    EXPECT_EQ(m.SelectedIndex(), 3);
     m.ChangeOrder(OrderDown);
     EXPECT_EQ(At(m, 1), first);
 }

@@ -23,8 +23,7 @@ TEST(MailPicture, CardDrawnAt150PixelsPerInch)
     ScratchFolder dir;
     ObjManager card;
     card.Clear();
-    card.Background().Width = 1000;
-    card.Background().Height = 1500;
+    card.SetCardSize(1000, 1500);
     const std::string path = dir / "Picture.jpg";
     WriteMailPicture(card, path);
     TPMultiImage read;
@@ -32,7 +31,7 @@ TEST(MailPicture, CardDrawnAt150PixelsPerInch)
     EXPECT_EQ(read.Picture().Width(), 590);
     EXPECT_EQ(read.Picture().Height(), 885);
 
-    card.Background().Width = 1;
+    card.SetCardSize(1, 1500);
     EXPECT_NE(ErrorOf([&] { WriteMailPicture(card, dir / "tiny.jpg"); }).find("cannot be drawn"), std::string::npos);
 }
 

@@ -138,7 +138,7 @@ protected:
         BuildCard(json::parse(R"({"width":600,"height":400,"background":{"color":"#3366cc"},
             "objects":[{"text":["Happy birthday"],"left":50,"top":50}]})"),
                   dir, card);
-        ASSERT_TRUE(card.SaveToFile(dir + "/card.ziv"));
+        ASSERT_NO_THROW(card.SaveToFile(dir + "/card.ziv"));
     }
     void TearDown() override { fs::remove_all(dir); }
 

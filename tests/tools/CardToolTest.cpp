@@ -243,7 +243,7 @@ TEST_F(CardTool, ExitStatusAndMessages)
     // 4000 x 100 units: 37795 pixels wide at 2400 dpi, 0 high at 1 dpi.
     ObjManager card;
     ASSERT_EQ(Build(R"({"width":4000,"height":100,"background":{"color":"#FFFFFF"}})", card), "");
-    ASSERT_TRUE(card.SaveToFile(Path("c.ziv")));
+    ASSERT_NO_THROW(card.SaveToFile(Path("c.ziv")));
     WriteText(Path("plain.txt"), "just some text, long enough to fill a card file header and then some more");
     WriteText(Path("syntax.json"), R"({"width": 10,)");
     WriteText(Path("huge.json"), R"({"width":1e400,"height":10,"background":{"color":"#000000"}})");
@@ -407,7 +407,7 @@ TEST_F(CardTool, DescriptionErrorsNameTheField)
         description["objects"].push_back({{"text", {"x"}}, {"width", 50}, {"height", 20}});
     ObjManager card;
     BuildCard(description, dir, card);
-    EXPECT_EQ(card.Count, 256);
+    EXPECT_EQ(card.Count(), 256);
     description["objects"].push_back({{"text", {"x"}}});
     try {
         BuildCard(description, dir, card);
@@ -440,7 +440,7 @@ TEST_F(CardTool, CardSizeFromBackground)
         ASSERT_EQ(Build(t.description, card), "") << t.description;
         EXPECT_EQ(card.CardWidth(), t.width) << t.description;
         EXPECT_EQ(card.CardHeight(), t.height) << t.description;
-        EXPECT_EQ(card.Count, 1);
+        EXPECT_EQ(card.Count(), 1);
     }
     ObjManager card;
     ASSERT_EQ(Build(R"({"width":5,"height":5,"background":{"color":"#336699"}})", card), "");
@@ -450,9 +450,12 @@ TEST_F(CardTool, CardSizeFromBackground)
 TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
 {
     ObjManager card;
-    card.Background().Picture = Solid(400, 600, Rgb(200, 120, 40));
-    card.SetCardSize(1000, 1500);
-    ASSERT_TRUE(card.SaveToFile(Path("card.ziv")));
+    ImageObject background;
+    background.Picture = Solid(400, 600, Rgb(200, 120, 40));
+    background.Width = 1000;
+    background.Height = 1500;
+    card.SetBackground(std::move(background));
+    ASSERT_NO_THROW(card.SaveToFile(Path("card.ziv")));
     for (const char* name : {"out.png", "out.bmp", "out.jpg"}) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Run({"render", Path("card.ziv"), Path(name), "--dpi", "150"}).code, 0);
@@ -508,7 +511,7 @@ TEST_F(CardTool, TextCentredOnAPoint)
                             size + "}]}",
                         card),
                   "");
-        const CardObject& text = *card.Items[1];
+        const CardObject& text = *card.Item(1);
         EXPECT_GT(text.Width, 100) << size;
         EXPECT_LE(std::abs(text.Left + text.Width / 2 - 1000), 1) << size;
         EXPECT_LE(std::abs(text.Top + text.Height / 2 - 400), 1) << size;
@@ -536,7 +539,7 @@ TEST_F(CardTool, InfoOfTextThatIsNotUtf8)
     text->Lines = {"ok", std::string("bad\xff")};
     text->Font.Name = "Liberation Sans";
     card.Add(std::move(text));
-    ASSERT_TRUE(card.SaveToFile(Path("t.ziv")));
+    ASSERT_NO_THROW(card.SaveToFile(Path("t.ziv")));
     std::ostringstream out, err;
     ASSERT_EQ(RunCardTool({"info", Path("t.ziv")}, out, err), 0) << err.str();
     const json j = json::parse(out.str());
