@@ -196,9 +196,8 @@ private slots:
         }));
         form.CmInsertText->trigger();
         QVERIFY(answers.Unexpected.isEmpty() && answers.Answers.empty());
-        CardObject* o = form.ObjMgr.GetSelected();
-        QVERIFY(o && o->Kind == KindText);
-        auto* inserted = static_cast<TextObject*>(o);
+        const TextObject* inserted = form.ObjMgr.SelectedText();
+        QVERIFY(inserted);
         const Point lines = MeasureText(canvas, inserted->Font, {"Happy birthday", "Anna"}, ArrangeLeft, false);
         QVERIFY(lines.x > 0 && lines.y > 0);
         QCOMPARE((QList<int>{inserted->Width, inserted->Height}), (QList<int>{lines.x, lines.y}));

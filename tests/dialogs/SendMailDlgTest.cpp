@@ -511,7 +511,7 @@ private slots:
             TMainForm::QueueStartUpCommand = false;
             TMainForm form;
             // Too small to be drawn at 150 pixels per inch.
-            form.ObjMgr.Background().Width = 1;
+            form.ObjMgr.SetCardSize(1, form.ObjMgr.CardHeight());
             ModalWatcher watcher;
             watcher.Other = [&](QWidget* w) {
                 opened << w->metaObject()->className();

@@ -38,7 +38,9 @@ TEST(ExportCard, WritesAJpegNamedDotJpegAndRefusesOthersUntouched)
     const std::string dir = ::testing::TempDir() + "/export-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     ObjManager card;
-    card.Background().Picture = Dib(8, 8, 24);
+    ImageObject background;
+    background.Picture = Dib(8, 8, 24);
+    card.SetBackground(std::move(background));
     card.SetCardSize(508, 254);
     TPMultiImage io;
     ExportCard(card, dir + "/a.jpeg", io);

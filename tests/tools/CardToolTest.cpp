@@ -475,9 +475,11 @@ TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
     Dib picture = Solid(40, 60, Rgb(200, 120, 40));
     for (int i = 0; i < 40; ++i)
         picture.SetPixel(i, i, Rgb(uint8_t(6 * i), 0, 255));
-    card.Background().Picture = std::move(picture);
+    ImageObject background;
+    background.Picture = std::move(picture);
+    card.SetBackground(std::move(background));
     card.SetCardSize(1000, 1500);
-    ASSERT_TRUE(card.SaveToFile(Path("card.ziv")));
+    ASSERT_NO_THROW(card.SaveToFile(Path("card.ziv")));
     // The card as the editor holds it after opening the file.
     ObjManager opened;
     ASSERT_TRUE(opened.LoadFromFile(Path("card.ziv")));
