@@ -251,6 +251,8 @@ std::unique_ptr<SizedFace> OpenSizedFace(FT_Library library, const FaceSource& s
     const bool cell = by == SizeBy::Cell;
     size26 = Clamp(size26, 64, MaxFontPixels * 64);
     FT_Fixed xScale = 0, yScale = 0;
+    // Font units; a bitmap face has none and is measured in its strike's 26.6 pixels.
+    int64_t upem = face->units_per_EM, ascender = face->ascender, descender = face->descender;
     if (FT_IS_SCALABLE(face)) {
         FT_Size_RequestRec request{};
         request.type = cell ? FT_SIZE_REQUEST_TYPE_CELL : FT_SIZE_REQUEST_TYPE_NOMINAL;
@@ -259,7 +261,7 @@ std::unique_ptr<SizedFace> OpenSizedFace(FT_Library library, const FaceSource& s
             throw Error("The font file \"" + source.File + "\" cannot be scaled");
         xScale = face->size->metrics.x_scale;
         yScale = face->size->metrics.y_scale;
-    } else if (FT_HAS_COLOR(face) && face->num_fixed_sizes > 0 && face->units_per_EM > 0) {
+    } else if (FT_HAS_COLOR(face) && face->num_fixed_sizes > 0) {
         // Colour bitmap strikes: the largest strike, scaled down smoothly.
         int best = 0;
         for (int i = 1; i < face->num_fixed_sizes; ++i)
@@ -267,13 +269,16 @@ std::unique_ptr<SizedFace> OpenSizedFace(FT_Library library, const FaceSource& s
                 best = i;
         if (FT_Select_Size(face, best) || face->available_sizes[best].y_ppem <= 0)
             throw Error("The font file \"" + source.File + "\" cannot be scaled");
+        upem = face->size->metrics.y_ppem * 64;
+        ascender = face->size->metrics.ascender;
+        descender = face->size->metrics.descender;
         int64_t em = size26;
-        if (cell && face->ascender - face->descender > 0)
-            em = size26 * face->units_per_EM / (face->ascender - face->descender);
+        if (cell && ascender - descender > 0)
+            em = size26 * upem / (ascender - descender);
         sf->Color = true;
-        sf->Scale = double(em) / double(face->available_sizes[best].y_ppem);
-        // Font units to 26.6 pixels at the size asked, as FT_MulFix takes them.
-        xScale = yScale = FT_Fixed(double(em) * 65536.0 / face->units_per_EM);
+        sf->Scale = double(em) / double(upem);
+        // Strike units to 26.6 pixels at the size asked, as FT_MulFix takes them.
+        xScale = yScale = FT_Fixed(double(em) * 65536.0 / double(upem));
     } else {
         throw Error("The font file \"" + source.File + "\" cannot be scaled");
     }
@@ -281,11 +286,11 @@ std::unique_ptr<SizedFace> OpenSizedFace(FT_Library library, const FaceSource& s
     // Unrounded metrics: FreeType's rounded ascender and descender add up to
     // one pixel more than the cell.
     const int64_t cellHeight = cell ? Round26(size26)
-                                    : Clamp(Round26(FT_MulFix(face->ascender - face->descender, yScale)), 1, MaxFontPixels);
+                                    : Clamp(Round26(FT_MulFix(ascender - descender, yScale)), 1, MaxFontPixels);
     sf->CellHeight = int(Clamp(cellHeight, 1, MaxFontPixels));
-    sf->Ascent = int(Clamp(Round26(FT_MulFix(face->ascender, yScale)), 0, sf->CellHeight));
+    sf->Ascent = int(Clamp(Round26(FT_MulFix(ascender, yScale)), 0, sf->CellHeight));
     const int64_t descent = sf->CellHeight - sf->Ascent;
-    const int64_t em26 = FT_MulFix(face->units_per_EM, yScale);
+    const int64_t em26 = FT_MulFix(upem, yScale);
     sf->Em26 = std::max<int64_t>(1, em26);
 
     // Keeps a stroke of `thickness` rows starting `top` rows below the baseline inside the cell.
@@ -297,9 +302,9 @@ std::unique_ptr<SizedFace> OpenSizedFace(FT_Library library, const FaceSource& s
     };
 
     FT_Short ulThickness = face->underline_thickness > 0 ? face->underline_thickness
-                                                         : FT_Short(std::max(1, face->units_per_EM / 20));
+                                                         : FT_Short(std::max<int64_t>(1, upem / 20));
     FT_Short ulPosition = face->underline_position != 0 ? face->underline_position
-                                                        : FT_Short(-face->units_per_EM / 10);
+                                                        : FT_Short(-upem / 10);
     int64_t ulRows = std::max<int64_t>(1, Round26(FT_MulFix(ulThickness, yScale)));
     // FreeType gives the centre of the underline, positive upwards.
     placeStroke(Round26(-FT_MulFix(ulPosition, yScale) - ulRows * 32), ulRows, sf->UnderlineTop,
