@@ -54,6 +54,13 @@ int FindFace(const std::vector<std::string>& faces, const std::string& name)
     return -1;
 }
 
+std::vector<std::string> FaceListOrder(const std::vector<std::string>& faces)
+{
+    std::vector<std::string> ordered = faces;
+    std::stable_partition(ordered.begin(), ordered.end(), [](const std::string& f) { return f.empty() || f[0] != '@'; });
+    return ordered;
+}
+
 std::string DefaultFace(const std::vector<std::string>& faces, const std::string& desktopFace)
 {
     if (!desktopFace.empty() && desktopFace[0] != '@') {

@@ -22,6 +22,10 @@ int FontSizeFromText(const std::string& text, int current);
 // Index of the face in the list, compared without regard to case; -1 when absent.
 int FindFace(const std::vector<std::string>& faces, const std::string& name);
 
+// The face list as the dialog shows it: plain faces first, then the "@"
+// faces (they are for vertical text), each part in the catalogue's order.
+std::vector<std::string> FaceListOrder(const std::vector<std::string>& faces);
+
 // The face new text starts in: the desktop's default text face (spelt as
 // the list spells it), never a vertical "@" face; without one, the last
 // upright face of the list. Empty when there is none.

@@ -75,12 +75,12 @@ QToolButton* ToggleButton(QWidget* parent, const char* name, const QString& hint
 
 } // namespace
 
-TFontDlg::TFontDlg(QWidget* parent) : QDialog(parent), faces_(FontEngine::Instance().Families())
+TFontDlg::TFontDlg(QWidget* parent) : QDialog(parent), faces_(FaceListOrder(FontEngine::Instance().Families()))
 {
     FormCreate();
 }
 
-TFontDlg::TFontDlg(const std::vector<std::string>& faces, QWidget* parent) : QDialog(parent), faces_(faces)
+TFontDlg::TFontDlg(const std::vector<std::string>& faces, QWidget* parent) : QDialog(parent), faces_(FaceListOrder(faces))
 {
     FormCreate();
 }
@@ -104,7 +104,7 @@ void TFontDlg::FormCreate()
     FontCB->setMaxVisibleItems(16);
     FontCB->setMinimumContentsLength(22);
     FontCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The catalog comes sorted without regard to case.
+    // Sorted without regard to case, plain faces before the vertical ones.
     for (const std::string& f : faces_)
         FontCB->addItem(QString::fromStdString(f));
 

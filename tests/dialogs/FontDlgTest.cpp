@@ -147,6 +147,9 @@ private slots:
         QCOMPARE(FaceForArrangement(faces, "@Gone", false), -1);
         QCOMPARE(FaceForArrangement(faces, "Arial", false), -1);
         QCOMPARE(FindFace(faces, "ARIAL"), 1);
+        // The list shows plain faces first; "@" faces follow in their own order.
+        const std::vector<std::string> listed = {"Arial", "Ming", "Song", "@Ming", "@Song"};
+        QCOMPARE(FaceListOrder({"@Ming", "@Song", "Arial", "Ming", "Song"}), listed);
         QCOMPARE(Q(SampleText({}, "Arial")), QStringLiteral("Arial"));
         QCOMPARE(Q(SampleText({"first", "second"}, "Arial")), QStringLiteral("first"));
     }
@@ -254,6 +257,8 @@ private slots:
         QCOMPARE(dialog.FontSizeCB->count(), 16);
         QCOMPARE(dialog.FontSizeCB->currentText(), QStringLiteral("30"));
         QCOMPARE(dialog.FontCB->count(), 6);
+        QCOMPARE(dialog.FontCB->itemText(0), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(dialog.FontCB->itemText(5), QStringLiteral("@Droid Sans Fallback"));
         QCOMPARE(Q(dialog.WorkFont.Name), Q(desktop));
         QCOMPARE(dialog.WorkFont.Size, 8);
         QCOMPARE(int(dialog.WorkFont.Style), 0);
@@ -360,7 +365,7 @@ private slots:
         QCOMPARE(Q(dialog.WorkFont.Name), QString::fromLatin1(Cjk));
         QCOMPARE(dialog.Arrangement(), 2);
         // No "@" variant listed: the face stays.
-        dialog.FontCB->setCurrentIndex(1);
+        dialog.FontCB->setCurrentIndex(dialog.FontCB->findText(QStringLiteral("DejaVu Sans")));
         dialog.VerJustifyBtn->click();
         QCOMPARE(Q(dialog.WorkFont.Name), QStringLiteral("DejaVu Sans"));
         QCOMPARE(dialog.Arrangement(), 3);
