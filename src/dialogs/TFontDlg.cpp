@@ -1,5 +1,6 @@
 #include "dialogs/TFontDlg.h"
 
+#include "dialogs/FaceListDelegate.h"
 #include "dialogs/FontDlgRules.h"
 #include "dialogs/TSamplePaintBox.h"
 #include "platform/Error.h"
@@ -15,6 +16,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -107,6 +110,16 @@ void TFontDlg::FormCreate()
     // Sorted without regard to case, plain faces before the vertical ones.
     for (const std::string& f : faces_)
         FontCB->addItem(QString::fromStdString(f));
+    // Each name drawn in its own face.
+    auto* faceView = new QListView(FontCB);
+    faceView->setUniformItemSizes(true);
+    FontCB->setView(faceView);
+    FontCB->setItemDelegate(new FaceListDelegate(FontCB));
+    FaceSearch = new QLineEdit(this);
+    FaceSearch->setObjectName("FaceSearch");
+    FaceSearch->setPlaceholderText(QStringLiteral("Search faces"));
+    FaceSearch->setClearButtonEnabled(true);
+    connect(FaceSearch, &QLineEdit::textChanged, this, &TFontDlg::FilterFaces);
 
     FontSizeCB = new QComboBox(this);
     FontSizeCB->setObjectName("FontSizeCB");
@@ -181,6 +194,7 @@ void TFontDlg::FormCreate()
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(new QLabel(QStringLiteral("Font:"), this));
     fontRow->addWidget(FontCB, 1);
+    fontRow->addWidget(FaceSearch);
     fontRow->addSpacing(8);
     fontRow->addWidget(new QLabel(QStringLiteral("Size:"), this));
     fontRow->addWidget(FontSizeCB);
@@ -341,6 +355,36 @@ void TFontDlg::UpdateSample()
     WorkFont.Style = style;
     SampleTxt = SampleText(MemoLines(), FontCB->currentText().toStdString());
     SamplePaintBox->update();
+}
+
+void TFontDlg::SetRecentFaces(const std::vector<std::string>& recent)
+{
+    // Last first, so the most recent ends on top.
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+        const int at = FindFace(faces_, *it);
+        if (at < 0)
+            continue;
+        const std::string face = faces_[size_t(at)];
+        faces_.insert(faces_.begin(), face);
+        FontCB->insertItem(0, QString::fromStdString(face));
+    }
+}
+
+void TFontDlg::FilterFaces(const QString& search)
+{
+    auto* view = qobject_cast<QListView*>(FontCB->view());
+    const std::string words = search.toStdString();
+    int first = -1;
+    for (int i = 0; i < int(faces_.size()); ++i) {
+        const bool shown = FaceMatches(faces_[size_t(i)], words);
+        view->setRowHidden(i, !shown);
+        if (shown && first < 0)
+            first = i;
+    }
+    // The face follows the search while the one chosen is filtered out.
+    const int current = FindFace(faces_, FontCB->currentText().toStdString());
+    if (first >= 0 && (current < 0 || !FaceMatches(faces_[size_t(current)], words)))
+        FontCB->setCurrentIndex(first);
 }
 
 void TFontDlg::LeftJustifyBtnClick()

@@ -10,6 +10,7 @@ class QButtonGroup;
 class QColorDialog;
 class QComboBox;
 class QFrame;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -30,6 +31,8 @@ public:
     TFontDlg(const std::vector<std::string>& faces, QWidget* parent = nullptr);
 
     QComboBox* FontCB;
+    // Filters the face list as one types.
+    QLineEdit* FaceSearch;
     QComboBox* FontSizeCB;
     QToolButton* BoldBtn;
     QToolButton* ItalicBtn;
@@ -75,8 +78,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    // Puts these faces (most recent first) at the top of the face list, those installed.
+    void SetRecentFaces(const std::vector<std::string>& recent);
+
 private:
     std::vector<std::string> faces_;
+    void FilterFaces(const QString& search);
     QButtonGroup* arrangementGroup_ = nullptr;
     bool controlsLoaded_ = false;
 

@@ -440,6 +440,56 @@ bool FontEngine::HasColorGlyphs(const Font& font, std::string_view utf8)
     return std::any_of(impl_->Runs.begin(), impl_->Runs.end(), [](const Run& r) { return r.Face->Color; });
 }
 
+std::string FontEngine::FaceSample(const Font& font, const std::string& name)
+{
+    std::lock_guard lock(impl_->Mutex);
+    impl_->Begin();
+    const FaceSource& source = impl_->Resolve(font);
+    SizedFace& sf = impl_->Sized(source, font);
+    hb_buffer_t* buffer = impl_->Buffer;
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, name.data(), int(std::min<size_t>(name.size(), INT_MAX)), 0, -1);
+    const unsigned count = hb_buffer_get_length(buffer);
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, nullptr);
+    bool all = true;
+    for (unsigned i = 0; i < count && all; ++i)
+        all = sf.Has(char32_t(info[i].codepoint));
+    if (all)
+        return name;
+    std::u32string sample;
+    for (char32_t c : U"\u6C38\u5B57\u3042\u30A2\uD55C") // 永字あア한
+        if (sf.Has(c))
+            sample += c;
+    FT_UInt index = 0;
+    for (FT_ULong c = FT_Get_First_Char(sf.Face, &index); sample.empty() && index; c = FT_Get_Next_Char(sf.Face, c, &index))
+        if (c > 0x20 && !(c >= 0x7F && c <= 0xA0)) {
+            // The first few of the face's own characters.
+            for (int n = 0; n < 4 && index; c = FT_Get_Next_Char(sf.Face, c, &index))
+                if (c > 0x20 && !(c >= 0x7F && c <= 0xA0) && ++n)
+                    sample += char32_t(c);
+            break;
+        }
+    std::string utf8;
+    for (char32_t c : sample) {
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | (c >> 6));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += char(0xE0 | (c >> 12));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xF0 | (c >> 18));
+            utf8 += char(0x80 | ((c >> 12) & 0x3F));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 std::string FontEngine::FamilyAt(const Font& font, std::string_view utf8, size_t offset)
 {
     std::lock_guard lock(impl_->Mutex);

@@ -72,6 +72,11 @@ public:
     // Whether the line draws any glyph in colour (an emoji face).
     bool HasColorGlyphs(const Font& font, std::string_view utf8);
 
+    // What a face list shows in `font`'s own face: its name when the face
+    // draws all of it, otherwise a few characters the face does draw
+    // (ideographs and kana of a CJK face, the first symbols of a symbol face).
+    std::string FaceSample(const Font& font, const std::string& name);
+
     // Family of the face that draws the character at byte `offset` of the
     // line (empty when there is none).
     std::string FamilyAt(const Font& font, std::string_view utf8, size_t offset);

@@ -8,6 +8,8 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -133,6 +135,61 @@ private slots:
         QCOMPARE(Q(got), lines);
         // The memo text for these lines gives them back.
         QCOMPARE(Q(MemoLines(MemoText(got))), lines);
+    }
+
+    void faceSearchAndRecentFaces()
+    {
+        // Every word of the search is part of the name, without regard to case.
+        QVERIFY(FaceMatches("DejaVu Sans Mono", ""));
+        QVERIFY(FaceMatches("DejaVu Sans Mono", "mono dejavu"));
+        QVERIFY(!FaceMatches("DejaVu Sans Mono", "serif"));
+        QVERIFY(FaceMatches("@Noto Sans CJK JP", "cjk"));
+        // The last five faces, most recent first, each once.
+        QCOMPARE(Q(RememberFace("", "Lato")), QStringLiteral("Lato"));
+        QCOMPARE(Q(RememberFace("A|B|C|D|E", "F")), QStringLiteral("F|A|B|C|D"));
+        QCOMPARE(Q(RememberFace("A|B|C", "b")), QStringLiteral("b|A|C"));
+        QCOMPARE(Q(RememberFace("A|B", "")), QStringLiteral("A|B"));
+        QCOMPARE(RecentFaceList("A||B|a|C|D|E|F"), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+
+        const std::vector<std::string> faces = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Lato"};
+        TFontDlg dialog(faces);
+        dialog.SetRecentFaces({"lato", "Gone Face", "DejaVu Serif"});
+        QCOMPARE(dialog.FontCB->count(), 6);
+        QCOMPARE(dialog.FontCB->itemText(0), QStringLiteral("Lato"));
+        QCOMPARE(dialog.FontCB->itemText(1), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(dialog.FontCB->itemText(2), QStringLiteral("DejaVu Sans"));
+        // Typing in the search box hides the faces it does not name and
+        // moves off a face it hides.
+        dialog.FontCB->setCurrentIndex(2);
+        auto* view = qobject_cast<QListView*>(dialog.FontCB->view());
+        QVERIFY(view);
+        QTest::keyClicks(dialog.FaceSearch, "lib");
+        for (int i = 0; i < dialog.FontCB->count(); ++i)
+            QCOMPARE(view->isRowHidden(i), dialog.FontCB->itemText(i) != QStringLiteral("Liberation Sans"));
+        QCOMPARE(dialog.FontCB->currentText(), QStringLiteral("Liberation Sans"));
+        dialog.FaceSearch->clear();
+        for (int i = 0; i < dialog.FontCB->count(); ++i)
+            QVERIFY(!view->isRowHidden(i));
+    }
+
+    void faceListSamples()
+    {
+        // A face with Latin letters shows its name; a CJK face ideographs and
+        // kana of its own; a symbol face some of its own symbols.
+        FontEngine& engine = FontEngine::Instance();
+        Font f;
+        f.CellHeight = 20;
+        f.Name = "DejaVu Sans";
+        QCOMPARE(Q(engine.FaceSample(f, f.Name)), QStringLiteral("DejaVu Sans"));
+        f.Name = "Noto Sans CJK JP";
+        if (engine.IsInstalledExactly(f.Name))
+            QCOMPARE(Q(engine.FaceSample(f, "Noto Sans CJK JP")), QStringLiteral("Noto Sans CJK JP"));
+        f.Name = "FontAwesome";
+        if (engine.IsInstalled(f.Name)) {
+            const std::string sample = engine.FaceSample(f, f.Name);
+            QVERIFY(!sample.empty() && sample != f.Name);
+            QCOMPARE(engine.FamilyAt(f, sample, 0), engine.ResolvedFamily(f));
+        }
     }
 
     void arrangementFaces()
