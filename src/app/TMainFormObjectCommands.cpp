@@ -5,6 +5,7 @@
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "dialogs/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
 #include "dialogs/TInsImageDlg.h"
 #include "dialogs/TMaskDlg.h"
@@ -13,6 +14,7 @@
 #include "document/ObjectPlacement.h"
 #include "document/TextObject.h"
 #include "imaging/RasterOps.h"
+#include "mail/Dudodade.h"
 #include "platform/BusyCursor.h"
 #include "platform/ErrorDisplay.h"
 
@@ -160,6 +162,7 @@ namespace {
 void PrepareFontDialog(TFontDlg& dialog)
 {
     dialog.ColorSample->setCursor(Cursors::Get(Cursors::HotSpot));
+    dialog.SetRecentFaces(RecentFaceList(Dudodade::RecentFaces));
 }
 } // namespace
 
@@ -171,6 +174,7 @@ void TMainForm::CmInsertTextClick()
     dialog.SetMemoLines({});
     if (dialog.exec() != 1 || dialog.MemoLines().empty())
         return;
+    Dudodade::RecentFaces = RememberFace(Dudodade::RecentFaces, dialog.WorkFont.Name);
     auto text = std::make_unique<TextObject>();
     text->Font = dialog.WorkFont;
     text->Lines = dialog.MemoLines();
@@ -199,6 +203,7 @@ void TMainForm::CmTextPropertiesClick()
     dialog.WorkFont = before.Font;
     if (dialog.exec() != 1 || dialog.MemoLines().empty())
         return;
+    Dudodade::RecentFaces = RememberFace(Dudodade::RecentFaces, dialog.WorkFont.Name);
     ObjMgr.RememberSelected();
     auto& text = static_cast<TextObject&>(*ObjMgr.GetSelected());
     text.Font = dialog.WorkFont;
