@@ -305,7 +305,9 @@ struct FontEngine::Impl {
     // another on one baseline. In a vertical face, runs of CJK characters are
     // shaped top to bottom with the vertical forms and turned. Returns the
     // advance of the whole line (26.6).
-    int64_t Layout(const Font& font, const FaceSource& source, SizedFace& primary, std::string_view utf8)
+    // Measuring only (`place` false) adds up the advances without keeping glyphs.
+    int64_t Layout(const Font& font, const FaceSource& source, SizedFace& primary, std::string_view utf8,
+                   bool place = true)
     {
         Itemize(font, source, primary, utf8);
         Placed.clear();
@@ -335,6 +337,11 @@ struct FontEngine::Impl {
             const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(Buffer, nullptr);
             const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(Buffer, nullptr);
             const int64_t bold = run.Source->Embolden ? sf.BoldStrength : 0;
+            if (!place) {
+                for (unsigned i = 0; i < n; ++i)
+                    pen += run.Upright ? -pos[i].y_advance : pos[i].x_advance + bold;
+                continue;
+            }
             for (unsigned i = 0; i < n; ++i) {
                 if (run.Upright) {
                     // Offsets lead from the top-centre vertical origin to the
@@ -425,7 +432,7 @@ int FontEngine::TextWidth(const Font& font, std::string_view utf8)
     impl_->Begin();
     const FaceSource& source = impl_->Resolve(font);
     SizedFace& sf = impl_->Sized(source, font);
-    return int(Clamp(Round26(impl_->Layout(font, source, sf, utf8)), 0, INT_MAX));
+    return int(Clamp(Round26(impl_->Layout(font, source, sf, utf8, false)), 0, INT_MAX));
 }
 
 bool FontEngine::HasColorGlyphs(const Font& font, std::string_view utf8)

@@ -193,10 +193,8 @@ SizedFace::~SizedFace()
         FT_Done_Face(Face);
 }
 
-bool SizedFace::Has(char32_t c) const
+bool SizedFace::HasOther(char32_t c) const
 {
-    if (c >= 32 && c < 160)
-        return !((MissingAscii[(c - 32) / 64] >> ((c - 32) % 64)) & 1);
     return FT_Get_Char_Index(Face, FT_ULong(c)) != 0;
 }
 

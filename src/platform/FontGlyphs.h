@@ -62,7 +62,13 @@ struct SizedFace {
     SizedFace& operator=(const SizedFace&) = delete;
     ~SizedFace();
 
-    bool Has(char32_t c) const;
+    bool Has(char32_t c) const
+    {
+        if (c >= 32 && c < 160)
+            return !((MissingAscii[(c - 32) / 64] >> ((c - 32) % 64)) & 1);
+        return HasOther(c);
+    }
+    bool HasOther(char32_t c) const;
     hb_font_t* Vertical();
 };
 
