@@ -82,3 +82,37 @@ static void BM_FontDrawTextVertical(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FontDrawTextVertical)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// A line mixing Latin, a heart and CJK in a Latin face: three faces, glyphs cached after the first pass.
+static void BM_FontDrawTextFallback(benchmark::State& state)
+{
+    Font f = BenchFont(16);
+    f.Name = "Lato";
+    FontEngine& engine = FontEngine::Instance();
+    const char* line = "Happy birthday ♥ 生日快乐";
+    const int w = engine.TextWidth(f, line), h = engine.TextHeight(f);
+    std::vector<uint8_t> coverage(size_t(w) * h);
+    for (auto _ : state) {
+        engine.DrawText(f, line, coverage.data(), w, h, w, 0, 0);
+        benchmark::DoNotOptimize(coverage.data());
+    }
+}
+BENCHMARK(BM_FontDrawTextFallback)->Unit(benchmark::kMicrosecond);
+
+// Colour emoji (one a joined sequence) into a colour layer at 32 pixels.
+static void BM_FontDrawEmoji(benchmark::State& state)
+{
+    Font f = BenchFont(32);
+    f.Name = "Lato";
+    FontEngine& engine = FontEngine::Instance();
+    const char* line = "🎂 🎉 ❤️ 🌸 👍🏽";
+    const int w = engine.TextWidth(f, line), h = engine.TextHeight(f);
+    std::vector<uint8_t> coverage(size_t(w) * h);
+    std::vector<uint32_t> colors(size_t(w) * h);
+    ColorLayer layer{reinterpret_cast<uint8_t*>(colors.data()), ptrdiff_t(w) * 4};
+    for (auto _ : state) {
+        engine.DrawText(f, line, coverage.data(), w, h, w, 0, 0, &layer);
+        benchmark::DoNotOptimize(colors.data());
+    }
+}
+BENCHMARK(BM_FontDrawEmoji)->Unit(benchmark::kMicrosecond);

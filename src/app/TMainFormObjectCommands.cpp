@@ -5,12 +5,14 @@
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "rules/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
 #include "dialogs/TInsImageDlg.h"
 #include "dialogs/TMaskDlg.h"
 #include "document/ObjectPlacement.h"
 #include "document/TextObject.h"
 #include "imaging/RasterOps.h"
+#include "mail/Dudodade.h"
 #include "platform/BusyCursor.h"
 #include "platform/Canvas.h"
 #include "platform/ErrorDisplay.h"
@@ -169,9 +171,11 @@ Point MeasureOnScratch(const TextObject& text, bool atLeastOneLetter)
 
 void TMainForm::CmInsertTextClick()
 {
-    const std::optional<TextProperties> chosen = TFontDlg::Run(this, Cursors::Get(Cursors::HotSpot));
+    const std::optional<TextProperties> chosen =
+        TFontDlg::Run(this, Cursors::Get(Cursors::HotSpot), RecentFaceList(Dudodade::RecentFaces));
     if (!chosen || chosen->Lines.empty())
         return;
+    Dudodade::RecentFaces = RememberFace(Dudodade::RecentFaces, chosen->Font.Name);
     auto text = std::make_unique<TextObject>();
     text->Font = chosen->Font;
     text->Lines = chosen->Lines;
@@ -190,10 +194,12 @@ void TMainForm::CmTextPropertiesClick()
     const TextObject* before = ObjMgr.SelectedText();
     if (!before)
         return;
-    const std::optional<TextProperties> chosen =
-        TFontDlg::Run(this, {before->Font, before->Lines, before->Arrangement}, Cursors::Get(Cursors::HotSpot));
+    const std::optional<TextProperties> chosen = TFontDlg::Run(
+        this, {before->Font, before->Lines, before->Arrangement}, Cursors::Get(Cursors::HotSpot),
+        RecentFaceList(Dudodade::RecentFaces));
     if (!chosen || chosen->Lines.empty())
         return;
+    Dudodade::RecentFaces = RememberFace(Dudodade::RecentFaces, chosen->Font.Name);
     const TextObject* current = ObjMgr.SelectedText();
     if (!current)
         return;

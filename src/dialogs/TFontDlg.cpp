@@ -1,5 +1,6 @@
 #include "dialogs/TFontDlg.h"
 
+#include "dialogs/FaceListDelegate.h"
 #include "rules/FontDlgRules.h"
 #include "dialogs/TSamplePaintBox.h"
 #include "document/TextObject.h"
@@ -17,6 +18,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -77,12 +80,12 @@ QToolButton* ToggleButton(QWidget* parent, const char* name, const QString& hint
 
 } // namespace
 
-TFontDlg::TFontDlg(QWidget* parent) : QDialog(parent), faces_(FontEngine::Instance().Families())
+TFontDlg::TFontDlg(QWidget* parent) : QDialog(parent), faces_(FaceListOrder(FontEngine::Instance().Families()))
 {
     FormCreate();
 }
 
-TFontDlg::TFontDlg(const std::vector<std::string>& faces, QWidget* parent) : QDialog(parent), faces_(faces)
+TFontDlg::TFontDlg(const std::vector<std::string>& faces, QWidget* parent) : QDialog(parent), faces_(FaceListOrder(faces))
 {
     FormCreate();
 }
@@ -106,9 +109,19 @@ void TFontDlg::FormCreate()
     FontCB->setMaxVisibleItems(16);
     FontCB->setMinimumContentsLength(22);
     FontCB->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    // The catalog comes sorted without regard to case.
+    // Sorted without regard to case, plain faces before the vertical ones.
     for (const std::string& f : faces_)
         FontCB->addItem(QString::fromStdString(f));
+    // Each name drawn in its own face.
+    auto* faceView = new QListView(FontCB);
+    faceView->setUniformItemSizes(true);
+    FontCB->setView(faceView);
+    FontCB->setItemDelegate(new FaceListDelegate(FontCB));
+    FaceSearch = new QLineEdit(this);
+    FaceSearch->setObjectName("FaceSearch");
+    FaceSearch->setPlaceholderText(QStringLiteral("Search faces"));
+    FaceSearch->setClearButtonEnabled(true);
+    connect(FaceSearch, &QLineEdit::textChanged, this, &TFontDlg::FilterFaces);
 
     FontSizeCB = new QComboBox(this);
     FontSizeCB->setObjectName("FontSizeCB");
@@ -183,6 +196,7 @@ void TFontDlg::FormCreate()
     auto* fontRow = new QHBoxLayout;
     fontRow->addWidget(new QLabel(QStringLiteral("Font:"), this));
     fontRow->addWidget(FontCB, 1);
+    fontRow->addWidget(FaceSearch);
     fontRow->addSpacing(8);
     fontRow->addWidget(new QLabel(QStringLiteral("Size:"), this));
     fontRow->addWidget(FontSizeCB);
@@ -270,27 +284,31 @@ TFontDlg::TFontDlg(const TextProperties& text, QWidget* parent) : TFontDlg(paren
 }
 
 namespace {
-std::optional<TextProperties> RunFontDialog(TFontDlg& dialog, const QCursor& colorCursor)
+std::optional<TextProperties> RunFontDialog(TFontDlg& dialog, const QCursor& colorCursor,
+                                           const std::vector<std::string>& recentFaces)
 {
     dialog.ColorSample->setCursor(colorCursor);
+    dialog.SetRecentFaces(recentFaces);
     if (dialog.exec() != 1)
         return std::nullopt;
     return dialog.Result();
 }
 } // namespace
 
-std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const QCursor& colorCursor)
+std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const QCursor& colorCursor,
+                                            const std::vector<std::string>& recentFaces)
 {
     TFontDlg dialog(parent);
     dialog.SetArrangement(ArrangeLeft);
     dialog.SetMemoLines({});
-    return RunFontDialog(dialog, colorCursor);
+    return RunFontDialog(dialog, colorCursor, recentFaces);
 }
 
-std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const TextProperties& text, const QCursor& colorCursor)
+std::optional<TextProperties> TFontDlg::Run(QWidget* parent, const TextProperties& text, const QCursor& colorCursor,
+                                            const std::vector<std::string>& recentFaces)
 {
     TFontDlg dialog(text, parent);
-    return RunFontDialog(dialog, colorCursor);
+    return RunFontDialog(dialog, colorCursor, recentFaces);
 }
 
 TextProperties TFontDlg::Result() const
@@ -379,6 +397,36 @@ void TFontDlg::UpdateSample()
     WorkFont.Style = style;
     SampleTxt = SampleText(MemoLines(), FontCB->currentText().toStdString());
     SamplePaintBox->update();
+}
+
+void TFontDlg::SetRecentFaces(const std::vector<std::string>& recent)
+{
+    // Last first, so the most recent ends on top.
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+        const int at = FindFace(faces_, *it);
+        if (at < 0)
+            continue;
+        const std::string face = faces_[size_t(at)];
+        faces_.insert(faces_.begin(), face);
+        FontCB->insertItem(0, QString::fromStdString(face));
+    }
+}
+
+void TFontDlg::FilterFaces(const QString& search)
+{
+    auto* view = qobject_cast<QListView*>(FontCB->view());
+    const std::string words = search.toStdString();
+    int first = -1;
+    for (int i = 0; i < int(faces_.size()); ++i) {
+        const bool shown = FaceMatches(faces_[size_t(i)], words);
+        view->setRowHidden(i, !shown);
+        if (shown && first < 0)
+            first = i;
+    }
+    // The face follows the search while the one chosen is filtered out.
+    const int current = FindFace(faces_, FontCB->currentText().toStdString());
+    if (first >= 0 && (current < 0 || !FaceMatches(faces_[size_t(current)], words)))
+        FontCB->setCurrentIndex(first);
 }
 
 void TFontDlg::LeftJustifyBtnClick()

@@ -13,6 +13,7 @@ class QColorDialog;
 class QComboBox;
 class QCursor;
 class QFrame;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
@@ -35,15 +36,20 @@ public:
     TFontDlg(const TextProperties& text, QWidget* parent);
 
     // Shows the dialog for a new text (the fresh font, arranged left, no
-    // lines), with the pointer colorCursor over the colour swatch: the
-    // properties chosen, nothing on Cancel.
-    static std::optional<TextProperties> Run(QWidget* parent, const QCursor& colorCursor);
+    // lines), with the pointer colorCursor over the colour swatch and the
+    // recently used faces on top of the list: the properties chosen,
+    // nothing on Cancel.
+    static std::optional<TextProperties> Run(QWidget* parent, const QCursor& colorCursor,
+                                             const std::vector<std::string>& recentFaces = {});
     // The same for a text's properties.
-    static std::optional<TextProperties> Run(QWidget* parent, const TextProperties& text, const QCursor& colorCursor);
+    static std::optional<TextProperties> Run(QWidget* parent, const TextProperties& text, const QCursor& colorCursor,
+                                             const std::vector<std::string>& recentFaces = {});
     // The memo's lines, the working font and the arrangement.
     TextProperties Result() const;
 
     QComboBox* FontCB;
+    // Filters the face list as one types.
+    QLineEdit* FaceSearch;
     QComboBox* FontSizeCB;
     QToolButton* BoldBtn;
     QToolButton* ItalicBtn;
@@ -89,8 +95,13 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public:
+    // Puts these faces (most recent first) at the top of the face list, those installed.
+    void SetRecentFaces(const std::vector<std::string>& recent);
+
 private:
     std::vector<std::string> faces_;
+    void FilterFaces(const QString& search);
     QButtonGroup* arrangementGroup_ = nullptr;
     bool controlsLoaded_ = false;
 

@@ -78,11 +78,24 @@ void TextObject::Draw(CardView& view) const
             sy1 = lineHeight - (cl - x);
         }
         Dib scratch(int(sx1 - sx0), int(sy1 - sy0), 8);
+        // Colour glyphs (emoji) get a layer of their own, drawn over the text.
+        Dib colors;
+        ColorLayer layer;
+        if (engine.HasColorGlyphs(scaled, line)) {
+            colors = Dib(scratch.Width(), scratch.Height(), 32);
+            layer = {colors.Row(0), -ptrdiff_t(colors.Stride())};
+        }
         engine.DrawText(scaled, line, scratch.Row(0), scratch.Width(), scratch.Height(),
-                        -ptrdiff_t(scratch.Stride()), int(-sx0), int(-sy0));
-        if (vertical)
+                        -ptrdiff_t(scratch.Stride()), int(-sx0), int(-sy0), &layer);
+        if (vertical) {
             Rotate90(scratch);
+            if (!colors.Empty())
+                Rotate90(colors);
+        }
         canvas.BlendCoverage(int(cl), int(ct), scratch, scaled.Color);
+        if (!colors.Empty())
+            canvas.BlendPremultiplied(int(cl), int(ct), colors.Row(0), colors.Width(), colors.Height(),
+                                      -ptrdiff_t(colors.Stride()));
     }
 }
 

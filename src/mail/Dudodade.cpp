@@ -16,6 +16,7 @@
 namespace morvaine::Dudodade {
 
 std::string OpenPath;
+std::string RecentFaces;
 std::string MailServerUserId;
 std::string MailServerName;
 int32_t MailServerPort = 0;
@@ -136,6 +137,7 @@ void LoadSettings()
     // files beside itself.
     const std::string programFolder = FolderOf(ExecutablePath());
     OpenPath = WritesBesideProgram(programFolder) ? programFolder + "/User" : DocumentsFolder();
+    RecentFaces.clear();
     ReadMailClientDefaults();
     try {
         std::string path = IniPath();
@@ -151,6 +153,7 @@ void LoadSettings()
         MailServerPort = ParsePort(ini.ReadString(SettingsSection, "MailServerPort", ""), MailServerPort);
         MailUserName = ini.ReadString(SettingsSection, "MailUserName", MailUserName);
         MailUserAddr = ini.ReadString(SettingsSection, "MailUserAddr", MailUserAddr);
+        RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
     } catch (const Error& e) {
         ShowError(e.what());
     }
@@ -175,6 +178,7 @@ void SaveSettings()
         ini.WriteString(SettingsSection, "MailServerPort", std::to_string(MailServerPort));
         ini.WriteString(SettingsSection, "MailUserName", MailUserName);
         ini.WriteString(SettingsSection, "MailUserAddr", MailUserAddr);
+        ini.WriteString(SettingsSection, "RecentFaces", RecentFaces);
         ini.UpdateFile();
     } catch (const Error& e) {
         ShowError(e.what());

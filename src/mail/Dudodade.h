@@ -12,6 +12,9 @@ extern std::string MailServerName;   // SMTP host name or dotted address
 extern int32_t MailServerPort;       // SMTP port; 0 until known
 extern std::string MailUserName;     // sender's display name
 extern std::string MailUserAddr;     // sender's e-mail address
+// The text dialog's recently used faces, most recent first, separated by "|"
+// (key "RecentFaces"; empty until a face is chosen).
+extern std::string RecentFaces;
 
 // Section holding all six keys in the settings file.
 inline constexpr const char* SettingsSection = "Morvaine";

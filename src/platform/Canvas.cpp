@@ -669,30 +669,4 @@ void Canvas::BlendCoverage(int x, int y, const Dib& coverage, ColorRef color)
     BlendCoverage(x, y, coverage.Row(0), coverage.Width(), coverage.Height(), -ptrdiff_t(coverage.Stride()), color);
 }
 
-void Canvas::TextOut(int x, int y, std::string_view text)
-{
-    FontEngine& engine = FontEngine::Instance();
-    const int w = engine.TextWidth(font, text) + ((font.Style & fsItalic) ? engine.TextHeight(font) : 0);
-    const int h = engine.TextHeight(font);
-    if (w <= 0 || h <= 0)
-        return;
-    const Rect c = Rect{x, y, x + w, y + h}.Intersect(clip_);
-    if (c.IsEmpty())
-        return;
-    // Render only the visible part of the line.
-    std::vector<uint8_t> cov(size_t(c.Width()) * c.Height(), 0);
-    engine.DrawText(font, text, cov.data(), c.Width(), c.Height(), c.Width(), x - c.Left, y - c.Top);
-    BlendCoverage(c.Left, c.Top, cov.data(), c.Width(), c.Height(), c.Width(), font.Color);
-}
-
-int Canvas::TextWidth(std::string_view text) const
-{
-    return FontEngine::Instance().TextWidth(font, text);
-}
-
-int Canvas::TextHeight(std::string_view) const
-{
-    return FontEngine::Instance().TextHeight(font);
-}
-
 } // namespace morvaine

@@ -77,7 +77,11 @@ public:
     // An 8-bit Dib whose indices are coverage values.
     void BlendCoverage(int x, int y, const Dib& coverage, ColorRef color);
 
-    // Text with the canvas font and colour, cell top-left at (x, y).
+    // Premultiplied BGRA pixels (alpha in the top byte) drawn over the surface.
+    void BlendPremultiplied(int x, int y, const uint8_t* pixels, int width, int height, ptrdiff_t stride);
+
+    // Text with the canvas font and colour, cell top-left at (x, y); colour
+    // glyphs (emoji) keep their own colours.
     void TextOut(int x, int y, std::string_view text);
     int TextWidth(std::string_view text) const;
     int TextHeight(std::string_view text) const;

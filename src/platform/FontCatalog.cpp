@@ -69,6 +69,28 @@ void ListFamilies(FcConfig* config, std::vector<std::string>& names, const FcCha
         FcFontSetDestroy(set);
 }
 
+// The file of a matched or sorted pattern and what to synthesise for the style asked.
+bool FillSource(FcPattern* match, bool bold, bool italic, FaceSource& out)
+{
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+        return false;
+    out.File = reinterpret_cast<const char*>(file);
+    out.Index = PatternInt(match, FC_INDEX, 0);
+    // The usual configuration marks a face it would synthesise (and then
+    // reports the style asked for); without it, judge by the face's own style.
+    FcBool embolden = FcFalse;
+    FcMatrix* shear = nullptr;
+    out.Embolden = bold && ((FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) ||
+                            PatternInt(match, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD);
+    out.Oblique = italic && ((FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch && shear->xy != 0) ||
+                             PatternInt(match, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN);
+    FcChar8* name = nullptr;
+    out.Family = FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch ? reinterpret_cast<const char*>(name)
+                                                                                  : std::string();
+    return true;
+}
+
 } // namespace
 
 int CompareNoCase(std::string_view a, std::string_view b)
@@ -114,28 +136,55 @@ bool MatchFace(FcConfig* config, const std::string& family, bool bold, bool ital
     FcPatternDestroy(pattern);
     if (!match)
         return false;
-    FcChar8* file = nullptr;
     FcBool outline = FcFalse;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-              FcPatternGetBool(match, FC_OUTLINE, 0, &outline) == FcResultMatch && outline;
-    if (ok) {
-        out.File = reinterpret_cast<const char*>(file);
-        out.Index = PatternInt(match, FC_INDEX, 0);
-        // The usual configuration marks a face it would synthesise (and then
-        // reports the style asked for); without it, judge by the face's own style.
-        FcBool embolden = FcFalse;
-        FcMatrix* shear = nullptr;
-        out.Embolden = bold && ((FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch && embolden) ||
-                                PatternInt(match, FC_WEIGHT, FC_WEIGHT_REGULAR) < FC_WEIGHT_DEMIBOLD);
-        out.Oblique = italic && ((FcPatternGetMatrix(match, FC_MATRIX, 0, &shear) == FcResultMatch && shear->xy != 0) ||
-                                 PatternInt(match, FC_SLANT, FC_SLANT_ROMAN) == FC_SLANT_ROMAN);
-        FcChar8* name = nullptr;
-        out.Family = FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch
-                         ? reinterpret_cast<const char*>(name)
-                         : std::string();
-    }
+    bool ok = FcPatternGetBool(match, FC_OUTLINE, 0, &outline) == FcResultMatch && outline &&
+              FillSource(match, bold, italic, out);
     FcPatternDestroy(match);
     return ok;
+}
+
+std::vector<FallbackFace> SortFallbacks(FcConfig* config, const std::string& family, bool bold, bool italic,
+                                        const std::string& lang)
+{
+    std::vector<FallbackFace> faces;
+    if (!config)
+        return faces;
+    FcPattern* pattern = FcPatternCreate();
+    if (!family.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    if (!lang.empty())
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* set = FcFontSort(config, pattern, FcTrue, nullptr, &result);
+    for (int i = 0; set && i < set->nfont; ++i) {
+        FcPattern* font = FcFontRenderPrepare(config, pattern, set->fonts[i]);
+        if (!font)
+            continue;
+        FcBool outline = FcFalse, color = FcFalse;
+        FcChar8* format = nullptr;
+        FcCharSet* chars = nullptr;
+        FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+        FcPatternGetBool(font, FC_COLOR, 0, &color);
+        const bool usable = FcPatternGetString(font, FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+                            (std::string_view(reinterpret_cast<const char*>(format)) == "TrueType" ||
+                             std::string_view(reinterpret_cast<const char*>(format)) == "CFF") &&
+                            (outline || color) && FcPatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch;
+        FallbackFace face;
+        if (usable && FillSource(font, bold && outline, italic && outline, face.Source)) {
+            face.Chars.reset(FcCharSetCopy(chars), FcCharSetDestroy);
+            face.Color = color && !outline;
+            faces.push_back(std::move(face));
+        }
+        FcPatternDestroy(font);
+    }
+    if (set)
+        FcFontSetDestroy(set);
+    FcPatternDestroy(pattern);
+    return faces;
 }
 
 std::string DefaultTextFamily(FcConfig* config)

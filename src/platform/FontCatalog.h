@@ -3,6 +3,7 @@
 // which file draws a family in a style, and the desktop's default face.
 #include <fontconfig/fontconfig.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,19 @@ std::vector<std::string> OutlineFamilies(FcConfig* config);
 // The file (and what to synthesise) that draws `family` in the style asked,
 // after fontconfig's substitution. False when nothing matches.
 bool MatchFace(FcConfig* config, const std::string& family, bool bold, bool italic, FaceSource& out);
+
+// A face that may draw what the chosen face lacks, with the characters it holds.
+struct FallbackFace {
+    FaceSource Source;
+    std::shared_ptr<FcCharSet> Chars;
+    bool Color = false; // colour glyphs (emoji)
+};
+
+// The faces fontconfig sorts for `family` in the style asked, best first,
+// each adding characters the ones before it lack; `lang` (empty for none)
+// is the language of the text they are for.
+std::vector<FallbackFace> SortFallbacks(FcConfig* config, const std::string& family, bool bold, bool italic,
+                                        const std::string& lang);
 
 // The family fontconfig gives for "sans-serif", by its English name; empty
 // when nothing matches.

@@ -17,6 +17,14 @@ namespace morvaine {
 // CJK writing (ideographs, kana, Hangul, CJK punctuation, full-width forms).
 bool IsUprightInVerticalText(char32_t c);
 
+// Premultiplied BGRA pixels (the layout of a 32-bit surface, alpha in the
+// top byte) with the same geometry as a coverage surface: where colour
+// glyphs are drawn in their own colours.
+struct ColorLayer {
+    uint8_t* Pixels = nullptr;
+    ptrdiff_t Stride = 0; // bytes
+};
+
 class FontEngine {
 public:
     static FontEngine& Instance();
@@ -42,6 +50,10 @@ public:
     // Family of the face that actually renders `font` (after substitution).
     std::string ResolvedFamily(const Font& font);
 
+    // Characters the face lacks are drawn in the face fontconfig finds best
+    // for them (in the language their script tells), at the same em size on
+    // the same baseline; emoji in a colour face. Measuring measures that.
+
     // Cell height (ascent + descent) in pixels: the height of any string.
     int TextHeight(const Font& font);
     // Sum of the advance widths in pixels, rounded; no italic overhang.
@@ -52,9 +64,22 @@ public:
     // Renders one line with its cell's top-left corner at (x, y) into an 8-bit
     // coverage surface (0 none, 255 full), keeping the larger of the old and new
     // coverage. Row r starts at coverage + r * stride (stride may be negative).
-    // Everything outside width x height is clipped.
+    // Everything outside width x height is clipped. Colour glyphs go over
+    // `color` when given; without it they add their alpha to the coverage.
     void DrawText(const Font& font, std::string_view utf8, uint8_t* coverage, int width, int height,
-                  ptrdiff_t stride, int x, int y);
+                  ptrdiff_t stride, int x, int y, const ColorLayer* color = nullptr);
+
+    // Whether the line draws any glyph in colour (an emoji face).
+    bool HasColorGlyphs(const Font& font, std::string_view utf8);
+
+    // What a face list shows in `font`'s own face: its name when the face
+    // draws all of it, otherwise a few characters the face does draw
+    // (ideographs and kana of a CJK face, the first symbols of a symbol face).
+    std::string FaceSample(const Font& font, const std::string& name);
+
+    // Family of the face that draws the character at byte `offset` of the
+    // line (empty when there is none).
+    std::string FamilyAt(const Font& font, std::string_view utf8, size_t offset);
 
 private:
     FontEngine();

@@ -6,6 +6,8 @@
 #include "platform/NumberFormat.h"
 
 #include <algorithm>
+#include <cctype>
+#include <sstream>
 
 namespace morvaine {
 
@@ -52,6 +54,55 @@ int FindFace(const std::vector<std::string>& faces, const std::string& name)
         if (SameNoCase(faces[i], name))
             return int(i);
     return -1;
+}
+
+std::vector<std::string> FaceListOrder(const std::vector<std::string>& faces)
+{
+    std::vector<std::string> ordered = faces;
+    std::stable_partition(ordered.begin(), ordered.end(), [](const std::string& f) { return f.empty() || f[0] != '@'; });
+    return ordered;
+}
+
+bool FaceMatches(const std::string& face, const std::string& search)
+{
+    auto lower = [](std::string t) {
+        for (char& c : t)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    const std::string name = lower(face);
+    std::istringstream words(lower(search));
+    for (std::string word; words >> word;)
+        if (name.find(word) == std::string::npos)
+            return false;
+    return true;
+}
+
+std::vector<std::string> RecentFaceList(const std::string& stored)
+{
+    std::vector<std::string> faces;
+    std::istringstream in(stored);
+    for (std::string face; std::getline(in, face, '|') && faces.size() < MaxRecentFaces;)
+        if (!face.empty() && FindFace(faces, face) < 0)
+            faces.push_back(face);
+    return faces;
+}
+
+std::string RememberFace(const std::string& stored, const std::string& face)
+{
+    std::vector<std::string> faces = RecentFaceList(stored);
+    if (face.empty() || face.find('|') != std::string::npos)
+        return stored;
+    const int at = FindFace(faces, face);
+    if (at >= 0)
+        faces.erase(faces.begin() + at);
+    faces.insert(faces.begin(), face);
+    if (faces.size() > MaxRecentFaces)
+        faces.resize(MaxRecentFaces);
+    std::string out;
+    for (const std::string& f : faces)
+        out += (out.empty() ? "" : "|") + f;
+    return out;
 }
 
 std::string DefaultFace(const std::vector<std::string>& faces, const std::string& desktopFace)

@@ -22,6 +22,22 @@ int FontSizeFromText(const std::string& text, int current);
 // Index of the face in the list, compared without regard to case; -1 when absent.
 int FindFace(const std::vector<std::string>& faces, const std::string& name);
 
+// The face list as the dialog shows it: plain faces first, then the "@"
+// faces (they are for vertical text), each part in the catalogue's order.
+std::vector<std::string> FaceListOrder(const std::vector<std::string>& faces);
+
+// Whether the face list's search box text picks `face`: every word of it
+// is part of the name, without regard to case. An empty search picks all.
+bool FaceMatches(const std::string& face, const std::string& search);
+
+// The recently used faces as the settings keep them: most recent first,
+// separated by "|". At most five are kept.
+constexpr size_t MaxRecentFaces = 5;
+std::vector<std::string> RecentFaceList(const std::string& stored);
+// `face` put first, an earlier mention of it (without regard to case) and
+// the sixth face dropped.
+std::string RememberFace(const std::string& stored, const std::string& face);
+
 // The face new text starts in: the desktop's default text face (spelt as
 // the list spells it), never a vertical "@" face; without one, the last
 // upright face of the list. Empty when there is none.

@@ -11,6 +11,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QCursor>
+#include <QLineEdit>
+#include <QListView>
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -138,6 +140,61 @@ private slots:
         QCOMPARE(Q(MemoLines(MemoText(got))), lines);
     }
 
+    void faceSearchAndRecentFaces()
+    {
+        // Every word of the search is part of the name, without regard to case.
+        QVERIFY(FaceMatches("DejaVu Sans Mono", ""));
+        QVERIFY(FaceMatches("DejaVu Sans Mono", "mono dejavu"));
+        QVERIFY(!FaceMatches("DejaVu Sans Mono", "serif"));
+        QVERIFY(FaceMatches("@Noto Sans CJK JP", "cjk"));
+        // The last five faces, most recent first, each once.
+        QCOMPARE(Q(RememberFace("", "Lato")), QStringLiteral("Lato"));
+        QCOMPARE(Q(RememberFace("A|B|C|D|E", "F")), QStringLiteral("F|A|B|C|D"));
+        QCOMPARE(Q(RememberFace("A|B|C", "b")), QStringLiteral("b|A|C"));
+        QCOMPARE(Q(RememberFace("A|B", "")), QStringLiteral("A|B"));
+        QCOMPARE(RecentFaceList("A||B|a|C|D|E|F"), (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+
+        const std::vector<std::string> faces = {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Lato"};
+        TFontDlg dialog(faces);
+        dialog.SetRecentFaces({"lato", "Gone Face", "DejaVu Serif"});
+        QCOMPARE(dialog.FontCB->count(), 6);
+        QCOMPARE(dialog.FontCB->itemText(0), QStringLiteral("Lato"));
+        QCOMPARE(dialog.FontCB->itemText(1), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(dialog.FontCB->itemText(2), QStringLiteral("DejaVu Sans"));
+        // Typing in the search box hides the faces it does not name and
+        // moves off a face it hides.
+        dialog.FontCB->setCurrentIndex(2);
+        auto* view = qobject_cast<QListView*>(dialog.FontCB->view());
+        QVERIFY(view);
+        QTest::keyClicks(dialog.FaceSearch, "lib");
+        for (int i = 0; i < dialog.FontCB->count(); ++i)
+            QCOMPARE(view->isRowHidden(i), dialog.FontCB->itemText(i) != QStringLiteral("Liberation Sans"));
+        QCOMPARE(dialog.FontCB->currentText(), QStringLiteral("Liberation Sans"));
+        dialog.FaceSearch->clear();
+        for (int i = 0; i < dialog.FontCB->count(); ++i)
+            QVERIFY(!view->isRowHidden(i));
+    }
+
+    void faceListSamples()
+    {
+        // A face with Latin letters shows its name; a CJK face ideographs and
+        // kana of its own; a symbol face some of its own symbols.
+        FontEngine& engine = FontEngine::Instance();
+        Font f;
+        f.CellHeight = 20;
+        f.Name = "DejaVu Sans";
+        QCOMPARE(Q(engine.FaceSample(f, f.Name)), QStringLiteral("DejaVu Sans"));
+        f.Name = "Noto Sans CJK JP";
+        if (engine.IsInstalledExactly(f.Name))
+            QCOMPARE(Q(engine.FaceSample(f, "Noto Sans CJK JP")), QStringLiteral("Noto Sans CJK JP"));
+        f.Name = "FontAwesome";
+        if (engine.IsInstalled(f.Name)) {
+            const std::string sample = engine.FaceSample(f, f.Name);
+            QVERIFY(!sample.empty() && sample != f.Name);
+            QCOMPARE(engine.FamilyAt(f, sample, 0), engine.ResolvedFamily(f));
+        }
+    }
+
     void arrangementFaces()
     {
         const std::vector<std::string> faces = {"@Ming", "Arial", "Ming"};
@@ -150,6 +207,9 @@ private slots:
         QCOMPARE(FaceForArrangement(faces, "@Gone", false), -1);
         QCOMPARE(FaceForArrangement(faces, "Arial", false), -1);
         QCOMPARE(FindFace(faces, "ARIAL"), 1);
+        // The list shows plain faces first; "@" faces follow in their own order.
+        const std::vector<std::string> listed = {"Arial", "Ming", "Song", "@Ming", "@Song"};
+        QCOMPARE(FaceListOrder({"@Ming", "@Song", "Arial", "Ming", "Song"}), listed);
         QCOMPARE(Q(SampleText({}, "Arial")), QStringLiteral("Arial"));
         QCOMPARE(Q(SampleText({"first", "second"}, "Arial")), QStringLiteral("first"));
     }
@@ -257,6 +317,8 @@ private slots:
         QCOMPARE(dialog.FontSizeCB->count(), 16);
         QCOMPARE(dialog.FontSizeCB->currentText(), QStringLiteral("30"));
         QCOMPARE(dialog.FontCB->count(), 6);
+        QCOMPARE(dialog.FontCB->itemText(0), QStringLiteral("DejaVu Sans"));
+        QCOMPARE(dialog.FontCB->itemText(5), QStringLiteral("@Droid Sans Fallback"));
         QCOMPARE(Q(dialog.WorkFont.Name), Q(desktop));
         QCOMPARE(dialog.WorkFont.Size, 8);
         QCOMPARE(int(dialog.WorkFont.Style), 0);
@@ -363,7 +425,7 @@ private slots:
         QCOMPARE(Q(dialog.WorkFont.Name), QString::fromLatin1(Cjk));
         QCOMPARE(dialog.Arrangement(), 2);
         // No "@" variant listed: the face stays.
-        dialog.FontCB->setCurrentIndex(1);
+        dialog.FontCB->setCurrentIndex(dialog.FontCB->findText(QStringLiteral("DejaVu Sans")));
         dialog.VerJustifyBtn->click();
         QCOMPARE(Q(dialog.WorkFont.Name), QStringLiteral("DejaVu Sans"));
         QCOMPARE(dialog.Arrangement(), 3);

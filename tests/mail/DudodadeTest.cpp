@@ -33,7 +33,7 @@ protected:
         // The program runs from its build tree, where it keeps its files beside itself.
         WriteBytes(dir / "CMakeCache.txt", "");
         SetExecutablePath(bin + "/morvaine");
-        OpenPath = MailServerUserId = MailServerName = MailUserName = MailUserAddr = "";
+        OpenPath = MailServerUserId = MailServerName = MailUserName = MailUserAddr = RecentFaces = "";
         MailServerPort = 0;
         previous = SetErrorHandler([this](const std::string& message) { shown.push_back(message); });
     }
@@ -72,8 +72,15 @@ TEST_F(DudodadeTest, FirstRunStartsFromInitialValuesAndCreatesTheFile)
     SaveSettings();
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), "[Morvaine]\nOpenPath=" + bin +
                                                     "/User\nMailServerUserId=\nMailServerName=\nMailServerPort=0\n"
-                                                    "MailUserName=\nMailUserAddr=\n");
+                                                    "MailUserName=\nMailUserAddr=\nRecentFaces=\n");
     EXPECT_TRUE(shown.empty());
+
+    // The text dialog's recent faces come back at the next start.
+    RecentFaces = "Lato|DejaVu Sans";
+    SaveSettings();
+    RecentFaces = "stale";
+    LoadSettings();
+    EXPECT_EQ(RecentFaces, "Lato|DejaVu Sans");
 }
 
 TEST_F(DudodadeTest, IniKeysWinOverTheMailClientWhichWinsOverInitialValues)
@@ -388,7 +395,7 @@ TEST_F(DudodadeTest, SaveRewritesItsKeysAndKeepsTheRest)
     SaveSettings();
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"),
               "; my settings\r\n[Other]\r\nx=1\r\n[MORVAINE]\r\nmailserverport=25\r\n; keep me\r\nopenpath=/new\r\n"
-              "MailServerUserId=\r\nMailServerName=smtp.example.org\r\nMailUserName=\r\nMailUserAddr=\r\n\r\n"
+              "MailServerUserId=\r\nMailServerName=smtp.example.org\r\nMailUserName=\r\nMailUserAddr=\r\nRecentFaces=\r\n\r\n"
               "[Last]\r\ny=2\r\n");
 
     // A value no line can hold is refused and the file stays as it was.

@@ -443,3 +443,114 @@ TEST(FontEngine, ConcurrentUseMatchesSequentialResults)
     for (int t = 0; t < 4; ++t)
         EXPECT_EQ(mismatches[t], 0) << t;
 }
+
+namespace {
+
+// Coverage of a line drawn with its baseline on row 100 of a 900 x 200
+// surface, cropped to its ink.
+struct LineInk {
+    int left = 0, top = 0, width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+LineInk DrawOnBaseline(const Font& f, std::string_view text)
+{
+    Surface s(900, 200);
+    s.Draw(f, text, 10, 100 - Engine().Ascent(f));
+    LineInk ink;
+    int x0 = INT_MAX, y0 = INT_MAX, x1 = -1, y1 = -1;
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x)
+            if (s.At(x, y))
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    if (x1 < 0)
+        return ink;
+    ink = {x0, y0, x1 - x0 + 1, y1 - y0 + 1, {}};
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            ink.pixels.push_back(s.At(x, y));
+    return ink;
+}
+
+} // namespace
+
+TEST(FontEngine, CharactersTheFaceLacksComeFromTheFaceThatHasThem)
+{
+    // Each line drawn in the chosen face against the same line drawn straight
+    // in the face that has its characters, at the same point size: the same
+    // glyphs in the same places on the same baseline, and measured alike.
+    const struct {
+        const char* text;
+        const char* face;
+        const char* drawnBy; // the family expected to draw it (a prefix)
+    } cases[] = {
+        {"Grüße Ωλ Привет", "Lato", "Lato"},
+        {"♥ ☺", "Lato", "DejaVu Sans"},
+        {"♥", "Dancing Script", "DejaVu Sans"},
+        {"中文字", "Lato", "Noto Sans CJK"},
+        {"ひらがな", "DejaVu Sans", "Noto Sans CJK JP"},
+        {"שלום עולם", "Lato", "DejaVu Sans"},
+        {"مرحبا", "Lato", "DejaVu Sans"},
+    };
+    for (const auto& c : cases) {
+        Font chosen;
+        chosen.Name = c.face;
+        chosen.Size = 30;
+        const std::string family = Engine().FamilyAt(chosen, c.text, 0);
+        EXPECT_TRUE(family.starts_with(c.drawnBy)) << c.text << " in " << c.face << " is drawn by " << family;
+        Font direct = chosen;
+        direct.Name = family;
+        EXPECT_EQ(Engine().TextWidth(chosen, c.text), Engine().TextWidth(direct, c.text)) << c.text;
+        const LineInk a = DrawOnBaseline(chosen, c.text), b = DrawOnBaseline(direct, c.text);
+        ASSERT_GT(b.width, 0) << c.text;
+        EXPECT_EQ(a.left, b.left) << c.text << " in " << c.face;
+        EXPECT_EQ(a.top, b.top) << c.text << " in " << c.face;
+        EXPECT_EQ(a.width, b.width) << c.text << " in " << c.face;
+        EXPECT_EQ(a.height, b.height) << c.text << " in " << c.face;
+        EXPECT_EQ(a.pixels, b.pixels) << c.text << " in " << c.face;
+    }
+}
+
+TEST(FontEngine, AFallbackRunSitsOnTheChosenFacesBaseline)
+{
+    // "x♥" in Lato: the heart (another face) keeps to Lato's baseline and
+    // follows the x at its advance; the line is as wide as both.
+    Font lato;
+    lato.Name = "Lato";
+    lato.Size = 30;
+    Font dejavu = lato;
+    dejavu.Name = "DejaVu Sans";
+    const LineInk mixed = DrawOnBaseline(lato, "x♥"), x = DrawOnBaseline(lato, "x"), heart = DrawOnBaseline(dejavu, "♥");
+    EXPECT_EQ(Engine().TextWidth(lato, "x♥"), Engine().TextWidth(lato, "x") + Engine().TextWidth(dejavu, "♥"));
+    EXPECT_EQ(mixed.top, std::min(x.top, heart.top));
+    EXPECT_EQ(mixed.top + mixed.height, std::max(x.top + x.height, heart.top + heart.height));
+    EXPECT_EQ(mixed.left, x.left);
+}
+
+TEST(FontEngine, EmojiGoToTheColourLayer)
+{
+    Font f;
+    f.Name = "Lato";
+    f.Size = 30;
+    EXPECT_TRUE(Engine().HasColorGlyphs(f, "Hi 🎂"));
+    EXPECT_FALSE(Engine().HasColorGlyphs(f, "Hi ♥"));
+    EXPECT_FALSE(Engine().HasColorGlyphs(f, "Hi"));
+    const int w = Engine().TextWidth(f, "🎂"), h = Engine().TextHeight(f);
+    ASSERT_GT(w, 20);
+    // With a colour layer the cake lands there, premultiplied, and not in the coverage.
+    std::vector<uint8_t> coverage(size_t(w) * h);
+    std::vector<uint32_t> colors(size_t(w) * h);
+    ColorLayer layer{reinterpret_cast<uint8_t*>(colors.data()), ptrdiff_t(w) * 4};
+    Engine().DrawText(f, "🎂", coverage.data(), w, h, w, 0, 0, &layer);
+    EXPECT_TRUE(std::all_of(coverage.begin(), coverage.end(), [](uint8_t c) { return c == 0; }));
+    int opaque = 0;
+    for (uint32_t p : colors) {
+        const uint32_t a = p >> 24;
+        EXPECT_TRUE((p & 255) <= a && ((p >> 8) & 255) <= a && ((p >> 16) & 255) <= a) << std::hex << p;
+        opaque += a == 255;
+    }
+    EXPECT_GT(opaque, w * h / 8);
+    // Without one its silhouette is coverage, as text.
+    Engine().DrawText(f, "🎂", coverage.data(), w, h, w, 0, 0);
+    EXPECT_GT(std::count(coverage.begin(), coverage.end(), uint8_t(255)), w * h / 8);
+}
