@@ -65,9 +65,13 @@ SvgPixelSize SvgSizeAt300Ppi(double cssWidth, double cssHeight);
 
 // Converts a 24-bit picture from the colours an ICC profile describes to
 // sRGB (perceptual). False, and the picture untouched, for an empty or
-// unusable profile, a profile that is not RGB, or a build without colour
-// management.
+// unusable profile, a profile that is not RGB, one that leaves colours as
+// they are (sRGB itself), or a build without colour management.
 bool ConvertToSrgb(Dib& picture, std::span<const uint8_t> icc);
+// The same for colours given by primaries and white point (CIE x, y of red,
+// green, blue and white) on the sRGB curve, as HEIF and AVIF state them
+// without a profile.
+bool ConvertPrimariesToSrgb(Dib& picture, const double (&xy)[8]);
 
 // Writers take any depth; pictures other than 24 bits are converted row by row.
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);

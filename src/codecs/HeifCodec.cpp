@@ -112,6 +112,21 @@ DecodedPicture DecodeHeif(std::span<const uint8_t> data)
         std::vector<uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle.get()));
         if (!icc.empty() && heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code == heif_error_Ok)
             ConvertToSrgb(out.Picture, icc);
+    } else if (heif_color_profile_nclx* nclx = nullptr;
+               heif_image_handle_get_nclx_color_profile(handle.get(), &nclx).code == heif_error_Ok && nclx) {
+        // Primaries stated by number (Display P3 is 12). Curves of SDR video
+        // and sRGB are shown alike; PQ and HLG (HDR) are left as they are.
+        const auto t = nclx->transfer_characteristics;
+        if (t == heif_transfer_characteristic_ITU_R_BT_709_5 || t == heif_transfer_characteristic_ITU_R_BT_601_6 ||
+            t == heif_transfer_characteristic_IEC_61966_2_1 || t == heif_transfer_characteristic_ITU_R_BT_2020_2_10bit ||
+            t == heif_transfer_characteristic_ITU_R_BT_2020_2_12bit) {
+            const double xy[8] = {nclx->color_primary_red_x,   nclx->color_primary_red_y,
+                                  nclx->color_primary_green_x, nclx->color_primary_green_y,
+                                  nclx->color_primary_blue_x,  nclx->color_primary_blue_y,
+                                  nclx->color_primary_white_x, nclx->color_primary_white_y};
+            ConvertPrimariesToSrgb(out.Picture, xy);
+        }
+        heif_nclx_color_profile_free(nclx);
     }
     return out;
 }

@@ -151,8 +151,9 @@ TEST_F(LibraryFormatsTest, EncodedPicturesDecodeWithTheirColoursAndMask)
         if (c.tolerance == 0)
             for (int y = 0; y < H; ++y)
                 for (int x = 0; x < W; ++x)
-                    if (Shown(image.Mask(), x, y))
+                    if (Shown(image.Mask(), x, y)) {
                         ASSERT_EQ(picture.GetPixel(x, y), Quadrant(x, y)) << x << "," << y;
+                    }
         ++ran;
     }
     if (ran == 0)
@@ -487,6 +488,8 @@ TEST_F(LibraryFormatsTest, ColourProfilesAreConvertedToSrgb)
         {"p3.webp", "convert", "convert " + tagged + " -define webp:lossless=true " + (folder / "p3.webp"), 3},
 #if MORVAINE_HAVE_HEIF
         {"p3.heic", "heif-enc", "heif-enc -q 95 " + tagged + " -o " + (folder / "p3.heic"), 8},
+        // No profile: Display P3 stated by its number in the nclx box.
+        {"p3-nclx.avif", "avifenc", "avifenc -l --cicp 12/13/0 " + plain + " " + (folder / "p3-nclx.avif"), 3},
 #endif
 #if MORVAINE_HAVE_JXL
         {"p3.jxl", "cjxl", "cjxl " + tagged + " " + (folder / "p3.jxl") + " -d 0", 3},
@@ -496,8 +499,9 @@ TEST_F(LibraryFormatsTest, ColourProfilesAreConvertedToSrgb)
         SCOPED_TRACE(c.file);
         if (!Have(c.tool))
             continue;
-        if (!c.command.empty())
+        if (!c.command.empty()) {
             ASSERT_TRUE(RunTool(c.command));
+        }
         TPMultiImage image;
         image.LoadFromFile(folder / c.file);
         const ColorRef got = image.Picture().GetPixel(16, 16);
@@ -508,7 +512,7 @@ TEST_F(LibraryFormatsTest, ColourProfilesAreConvertedToSrgb)
     EXPECT_EQ(image.Picture().GetPixel(16, 16), Rgb(200, 100, 50));
 }
 
-TEST(ColourProfile, UnusableProfilesLeaveThePictureAlone)
+TEST(ColourProfile, UnusableAndSrgbProfilesLeaveThePictureAlone)
 {
     Dib picture(2, 1, 24);
     picture.SetPixel(0, 0, Rgb(200, 100, 50));
@@ -521,7 +525,12 @@ TEST(ColourProfile, UnusableProfilesLeaveThePictureAlone)
     std::vector<uint8_t> greyBytes(size);
     cmsSaveProfileToMem(grey, greyBytes.data(), &size);
     cmsCloseProfile(grey);
-    for (const std::vector<uint8_t>& profile : {std::vector<uint8_t>{}, junk, greyBytes}) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsSaveProfileToMem(srgb, nullptr, &size);
+    std::vector<uint8_t> srgbBytes(size);
+    cmsSaveProfileToMem(srgb, srgbBytes.data(), &size);
+    cmsCloseProfile(srgb);
+    for (const std::vector<uint8_t>& profile : {std::vector<uint8_t>{}, junk, greyBytes, srgbBytes}) {
         EXPECT_FALSE(codecs::ConvertToSrgb(picture, profile));
         EXPECT_EQ(picture.GetPixel(0, 0), Rgb(200, 100, 50));
     }
