@@ -39,11 +39,13 @@ bool RunTool(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Four flat quadrants with a 16 x 16 hole at the top left.
+// Four flat quadrants with a 16 x 16 hole at the top left. The brown one
+// has values that 10 bits hold only between two 8-bit steps.
+constexpr ColorRef Brown = Rgb(200, 100, 50);
 ColorRef Quadrant(int x, int y)
 {
     const bool right = x >= W / 2, bottom = y >= H / 2;
-    return bottom ? (right ? White : Blue) : (right ? Green : Red);
+    return bottom ? (right ? Brown : Blue) : (right ? Green : Red);
 }
 
 void WriteQuadrantPng(const std::string& path)
@@ -100,7 +102,7 @@ const std::vector<EncoderCase> Encoders = {
     {"heic 10-bit", "heif-enc", "heif-enc -b 10 -q 90 {in} -o {out}", true, 16},
     {"avif", "avifenc", "avifenc {in} {out}", false, 16},
     // Lossless 10 bits: 8-bit values come back exactly only if the
-    // reduction rounds (200 is stored as 802 of 1023, 199.9 truncated).
+    // reduction rounds (brown's 200 is stored as 802 of 1023: 199.9).
     {"avif 10-bit lossless", "avifenc", "avifenc -l -d 10 {in} {out}", true, 0},
     {"avif 12-bit", "avifenc", "avifenc -d 12 {in} {out}", true, 16},
 #endif
