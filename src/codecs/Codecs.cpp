@@ -1,4 +1,5 @@
 #include "codecs/Codecs.h"
+#include "codecs/LibraryFormats.h"
 #include "platform/OutputFile.h"
 
 #include <algorithm>
@@ -49,6 +50,8 @@ PictureFormat FormatFromExtension(const std::string& path)
         return PictureFormat::Tiff;
     if (ext == ".WEBP")
         return PictureFormat::Webp;
+    if (const PictureFormat library = LibraryFormatFromExtension(ext); library != PictureFormat::Unknown)
+        return library;
     return PictureFormat::Unknown;
 }
 
@@ -66,6 +69,8 @@ PictureFormat FormatFromContents(std::span<const uint8_t> data)
         return PictureFormat::Tiff;
     if (StartsWith(data, "RIFF", 4) && StartsWith(data, "WEBP", 4, 8))
         return PictureFormat::Webp;
+    if (const PictureFormat library = LibraryFormatFromContents(data); library != PictureFormat::Unknown)
+        return library;
     return PictureFormat::Unknown;
 }
 
@@ -84,6 +89,20 @@ DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format
         return DecodeTiff(data, tiffPage);
     case PictureFormat::Webp:
         return DecodeWebp(data);
+#if MORVAINE_HAVE_HEIF
+    case PictureFormat::Heif:
+        return DecodeHeif(data);
+#endif
+#if MORVAINE_HAVE_JXL
+    case PictureFormat::Jxl:
+        return DecodeJxl(data);
+#endif
+#if MORVAINE_HAVE_SVG
+    case PictureFormat::Svg:
+        return DecodeSvg(data);
+#endif
+    default:
+        break;
     case PictureFormat::Unknown:
         break;
     }

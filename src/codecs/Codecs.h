@@ -14,7 +14,11 @@
 // raises Error with the codec's own message on bad data.
 namespace morvaine::codecs {
 
-enum class PictureFormat { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp };
+enum class PictureFormat {
+    Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp,
+    // Read only when their library was there at build time.
+    Heif, Jxl, Svg,
+};
 
 // ".JPG", ".jpeg", ... -> format; Unknown for anything we do not map.
 PictureFormat FormatFromExtension(const std::string& path);
@@ -42,6 +46,32 @@ DecodedPicture DecodePng(std::span<const uint8_t> data);
 DecodedPicture DecodeGif(std::span<const uint8_t> data);
 DecodedPicture DecodeTiff(std::span<const uint8_t> data, int page);
 DecodedPicture DecodeWebp(std::span<const uint8_t> data);
+// HEIC/HEIF and AVIF: the primary picture, turned and mirrored as stored.
+DecodedPicture DecodeHeif(std::span<const uint8_t> data);
+DecodedPicture DecodeJxl(std::span<const uint8_t> data);
+// Drawn at 300 ppi at the drawing's own size, the longer side at most
+// SvgMaxSide pixels.
+DecodedPicture DecodeSvg(std::span<const uint8_t> data);
+inline constexpr int SvgMaxSide = 4000;
+// The pixel size of a drawing of cssWidth x cssHeight CSS pixels (96 to the
+// inch) at 300 ppi, both sides scaled down together so the longer one is at
+// most SvgMaxSide; PixelsPerInch is the resolution that gives.
+struct SvgPixelSize {
+    int Width = 0;
+    int Height = 0;
+    double PixelsPerInch = 0;
+};
+SvgPixelSize SvgSizeAt300Ppi(double cssWidth, double cssHeight);
+
+// Converts a 24-bit picture from the colours an ICC profile describes to
+// sRGB (perceptual). False, and the picture untouched, for an empty or
+// unusable profile, a profile that is not RGB, one that leaves colours as
+// they are (sRGB itself), or a build without colour management.
+bool ConvertToSrgb(Dib& picture, std::span<const uint8_t> icc);
+// The same for colours given by primaries and white point (CIE x, y of red,
+// green, blue and white) on the sRGB curve, as HEIF and AVIF state them
+// without a profile.
+bool ConvertPrimariesToSrgb(Dib& picture, const double (&xy)[8]);
 
 // Writers take any depth; pictures other than 24 bits are converted row by row.
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);

@@ -60,6 +60,7 @@ struct DecodeJob {
     JpegErrors errors;
     bool created = false;
     int orientation = 1;
+    std::vector<uint8_t> icc;
     DecodeJob()
     {
         std::memset(&cinfo, 0, sizeof cinfo);
@@ -84,7 +85,14 @@ bool RunDecode(DecodeJob& job, std::span<const uint8_t> data, Dib& picture)
     jpeg_create_decompress(&cinfo);
     jpeg_mem_src(&cinfo, data.data(), (unsigned long)data.size());
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    if (jpeg_read_icc_profile(&cinfo, &icc, &iccLength)) {
+        job.icc.assign(icc, icc + iccLength);
+        std::free(icc);
+    }
 
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
         if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
@@ -223,6 +231,7 @@ DecodedPicture DecodeJpeg(std::span<const uint8_t> data)
         if (!RunDecode(job, data, out.Picture))
             throw Error(job.errors.message);
         orientation = job.orientation;
+        ConvertToSrgb(out.Picture, job.icc);
     }
     ApplyOrientation(out, orientation);
     return out;

@@ -36,6 +36,7 @@ struct ReadJob : PngJob {
     std::span<const uint8_t> data;
     size_t position = 0;
     int orientation = 1;
+    std::vector<uint8_t> icc;
     std::vector<uint8_t> work;
     std::vector<png_bytep> rows;
     AlphaRows alpha;
@@ -76,6 +77,12 @@ bool RunRead(ReadJob& job, Dib& picture)
     png_uint_32 exifLength = 0;
     if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif)
         job.orientation = ExifOrientation({exif, exifLength});
+    png_charp iccName = nullptr;
+    png_bytep icc = nullptr;
+    png_uint_32 iccLength = 0;
+    int compression = 0;
+    if (png_get_iCCP(png, info, &iccName, &compression, &icc, &iccLength) && icc)
+        job.icc.assign(icc, icc + iccLength);
 
     // Beside the bitmap: the mask, a second bitmap for turning it upright,
     // and for interlaced pictures with alpha the whole BGRA image.
@@ -224,6 +231,7 @@ DecodedPicture DecodePng(std::span<const uint8_t> data)
     if (!RunRead(job, out.Picture))
         throw Error(job.message);
     out.Mask = job.alpha.TakeMask();
+    ConvertToSrgb(out.Picture, job.icc);
     ApplyOrientation(out, job.orientation);
     return out;
 }

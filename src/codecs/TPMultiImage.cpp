@@ -46,7 +46,13 @@ void TPMultiImage::LoadFromFile(const std::string& path)
         format = codecs::FormatFromContents(data);
     if (format == codecs::PictureFormat::Unknown)
         throw Error("\"" + path + "\" is not a picture file in a format this program can read.");
-    codecs::DecodedPicture decoded = RunCodec([&] { return codecs::DecodePicture(data, format, TiffPage); });
+    codecs::DecodedPicture decoded;
+    try {
+        decoded = RunCodec([&] { return codecs::DecodePicture(data, format, TiffPage); });
+    } catch (const Error& e) {
+        // The codec knows the bytes only; the message names the file.
+        throw Error("Cannot read file \"" + path + "\". " + e.what());
+    }
     picture_ = std::move(decoded.Picture);
     mask_ = std::move(decoded.Mask);
     imageName_ = path;

@@ -180,6 +180,10 @@ DecodedPicture DecodeTiff(std::span<const uint8_t> data, int page)
             out.Picture.YPelsPerMeter = PelsPerMeterFromCm(yRes);
         }
     }
+    uint32_t iccLength = 0;
+    const uint8_t* icc = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccLength, &icc) && icc)
+        ConvertToSrgb(out.Picture, {icc, iccLength});
     ApplyOrientation(out, orientation);
     return out;
 }

@@ -45,6 +45,11 @@ DecodedPicture DecodeWebp(std::span<const uint8_t> data)
         orientation = ExifOrientation({chunk.chunk.bytes, chunk.chunk.size});
         WebPDemuxReleaseChunkIterator(&chunk);
     }
+    std::vector<uint8_t> icc;
+    if (WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
+        icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+    }
     // The first frame; a still picture is its own single frame.
     WebPIterator frame;
     if (!WebPDemuxGetFrame(demux, 1, &frame))
@@ -95,6 +100,7 @@ DecodedPicture DecodeWebp(std::span<const uint8_t> data)
         bgra = {};
         out.Mask = rows.TakeMask();
     }
+    ConvertToSrgb(out.Picture, icc);
     ApplyOrientation(out, orientation);
     return out;
 }

@@ -1,5 +1,6 @@
 #include "rules/BackgroundRules.h"
 
+#include "dialogs/InsImageRules.h"
 #include "imaging/RasterOps.h"
 #include "platform/NumberFormat.h"
 
@@ -57,7 +58,8 @@ bool IsBackgroundFile(const std::string& name)
 {
     static const char* const exts[] = {".bmp", ".jpg", ".gif", ".jpeg", ".png", ".tif", ".tiff", ".webp"};
     const std::string ext = LowerExtension(name);
-    return std::any_of(std::begin(exts), std::end(exts), [&](const char* e) { return ext == e; });
+    return std::any_of(std::begin(exts), std::end(exts), [&](const char* e) { return ext == e; }) ||
+           MatchesPictureMask(name, MORVAINE_PHOTO_FORMAT_MASK MORVAINE_DRAWING_FORMAT_MASK);
 }
 
 std::vector<std::string> BackgroundFilesIn(const std::string& folder)

@@ -1,4 +1,5 @@
 #pragma once
+#include "codecs/LibraryFormats.h"
 #include "platform/NumberFormat.h"
 
 #include <cstdint>
@@ -9,8 +10,9 @@
 namespace morvaine {
 
 // The file mask: the classic three, then the other formats the picture
-// component reads.
-inline constexpr const char* PictureFileMask = "*.bmp;*.jpg;*.gif;*.png;*.tif;*.webp;*.jpeg;*.tiff;";
+// component reads, those of optional libraries only when built with them.
+inline constexpr const char* PictureFileMask = "*.bmp;*.jpg;*.gif;*.png;*.tif;*.webp;*.jpeg;*.tiff;"
+    MORVAINE_PHOTO_FORMAT_MASK MORVAINE_DRAWING_FORMAT_MASK;
 
 // Whether a file name matches one of the mask's patterns, without regard to case.
 bool MatchesPictureMask(const std::string& name, const std::string& mask = PictureFileMask);

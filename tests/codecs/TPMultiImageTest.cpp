@@ -889,7 +889,9 @@ TEST_F(TPMultiImageTest, GifScreenAndFrameMeetThePictureLimits)
 #endif
     }
     EXPECT_TRUE(raised);
-    EXPECT_EQ(message, "The picture is 9479 x 19778 pixels and would need more than 1 GiB of memory; it cannot be loaded.");
+    EXPECT_EQ(message, "Cannot read file \"" + huge +
+                           "\". The picture is 9479 x 19778 pixels and would need more than 1 GiB of memory; it "
+                           "cannot be loaded.");
     EXPECT_TRUE(image.Picture().Empty());
 
     // The frame is a picture too: wider than any picture may be, it is

@@ -115,6 +115,18 @@ private slots:
         QTest::newRow("tif") << "f.tif" << true;
         QTest::newRow("tiff") << "g.TIFF" << true;
         QTest::newRow("webp") << "h.webp" << true;
+#if MORVAINE_HAVE_HEIF
+        QTest::newRow("heic") << "IMG_0001.HEIC" << true;
+        QTest::newRow("heif") << "i.heif" << true;
+        QTest::newRow("avif") << "j.avif" << true;
+#endif
+#if MORVAINE_HAVE_JXL
+        QTest::newRow("jxl") << "k.jxl" << true;
+#endif
+#if MORVAINE_HAVE_SVG
+        QTest::newRow("svg") << "clip.svg" << true;
+        QTest::newRow("svgz") << "clip.svgz" << true;
+#endif
         QTest::newRow("text") << "notes.txt" << false;
         QTest::newRow("backup") << "a.png.bak" << false;
         QTest::newRow("no extension") << "png" << false;
@@ -127,6 +139,10 @@ private slots:
         QFETCH(bool, listed);
         QCOMPARE(MatchesPictureMask(name.toStdString()), listed);
         QVERIFY(QString::fromLatin1(PictureFileMask).startsWith(QStringLiteral("*.bmp;*.jpg;*.gif;")));
+        // Every pattern of the list names a format the picture component reads.
+        for (const QString& pattern : QString::fromLatin1(PictureFileMask).split(';', Qt::SkipEmptyParts))
+            QVERIFY2(codecs::FormatFromExtension(pattern.mid(1).toStdString()) != codecs::PictureFormat::Unknown,
+                     qPrintable(pattern));
     }
 
     void fileSizeText_data()
@@ -354,7 +370,8 @@ private slots:
         QTest::newRow("not a picture") << animals + "/notes.txt" << 2 << QString() << animals
                                        << "\"" + animals + "/notes.txt\" is not one of the picture files";
         QTest::newRow("a picture that does not decode")
-            << animals + "/zz-broken.gif" << 2 << QString() << animals << "GIF";
+            << animals + "/zz-broken.gif" << 2 << QString() << animals
+            << "Cannot read file \"" + animals + "/zz-broken.gif\". GIF";
     }
 
     void insertDialogTakesATypedPath()

@@ -119,6 +119,11 @@ private slots:
     {
         for (const char* yes : {"a.bmp", "B.JPG", "c.gif", "d.png", "e.tif", "f.tiff", "g.jpeg", "h.webp"})
             QVERIFY2(IsBackgroundFile(yes), yes);
+        // Formats of optional libraries, when built with them.
+        for (const char* name : {"IMG_0001.HEIC", "i.heif", "j.avif", "k.jxl", "l.svg"}) {
+            const bool reads = codecs::FormatFromExtension(name) != codecs::PictureFormat::Unknown;
+            QCOMPARE(IsBackgroundFile(name), reads);
+        }
         for (const char* no : {"a.ziv", "b", "c.txt", "bmp"})
             QVERIFY2(!IsBackgroundFile(no), no);
         QVERIFY(IsColorTemplateName("@white.bmp"));
