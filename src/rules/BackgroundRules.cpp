@@ -1,6 +1,6 @@
 #include "rules/BackgroundRules.h"
 
-#include "dialogs/InsImageRules.h"
+#include "rules/InsImageRules.h"
 #include "imaging/RasterOps.h"
 #include "platform/NumberFormat.h"
 
