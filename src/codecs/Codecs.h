@@ -14,7 +14,7 @@
 // raises Error with the codec's own message on bad data.
 namespace morvaine::codecs {
 
-enum class PictureFormat { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp };
+enum class PictureFormat { Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp, Tga, Pcx, Eps, Pcd, Dxf };
 
 // ".JPG", ".jpeg", ... -> format; Unknown for anything we do not map.
 PictureFormat FormatFromExtension(const std::string& path);
@@ -42,6 +42,18 @@ DecodedPicture DecodePng(std::span<const uint8_t> data);
 DecodedPicture DecodeGif(std::span<const uint8_t> data);
 DecodedPicture DecodeTiff(std::span<const uint8_t> data, int page);
 DecodedPicture DecodeWebp(std::span<const uint8_t> data);
+DecodedPicture DecodeTga(std::span<const uint8_t> data);
+DecodedPicture DecodePcx(std::span<const uint8_t> data);
+// Photo CD: Base is 768 x 512, Base/4 384 x 256, Base/16 192 x 128.
+enum class PcdImage { Base16, Base4, Base };
+DecodedPicture DecodePcd(std::span<const uint8_t> data, PcdImage image = PcdImage::Base);
+// ASCII drawing exchange files, drawn black on white, the longer side
+// DxfLongSide pixels.
+constexpr int DxfLongSide = 3000;
+DecodedPicture DecodeDxf(std::span<const uint8_t> data);
+// Encapsulated PostScript, rendered at 300 ppi by Ghostscript in a child
+// process (see EpsCodec.cpp for its limits).
+DecodedPicture DecodeEps(std::span<const uint8_t> data);
 
 // Writers take any depth; pictures other than 24 bits are converted row by row.
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);

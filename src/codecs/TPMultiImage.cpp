@@ -46,7 +46,17 @@ void TPMultiImage::LoadFromFile(const std::string& path)
         format = codecs::FormatFromContents(data);
     if (format == codecs::PictureFormat::Unknown)
         throw Error("\"" + path + "\" is not a picture file in a format this program can read.");
-    codecs::DecodedPicture decoded = RunCodec([&] { return codecs::DecodePicture(data, format, TiffPage); });
+    codecs::DecodedPicture decoded = RunCodec([&] {
+        try {
+            return codecs::DecodePicture(data, format, TiffPage);
+        } catch (const Error& e) {
+            // Our own readers' messages say what is wrong, not with which file.
+            using enum codecs::PictureFormat;
+            if (format != Tga && format != Pcx && format != Eps && format != Pcd && format != Dxf)
+                throw;
+            throw Error("Cannot read \"" + path + "\". " + e.what());
+        }
+    });
     picture_ = std::move(decoded.Picture);
     mask_ = std::move(decoded.Mask);
     imageName_ = path;
