@@ -116,6 +116,8 @@ std::vector<Pair> ReadPairs(std::string_view text)
                 value.remove_suffix(1);
         }
         pairs.push_back({code, value});
+        if (pairs.size() > MaxPrimitives * 4)
+            throw Error("DXF: the drawing is too complex to be drawn");
         if (code == 0 && pairs.back().Value == "EOF")
             return pairs;
     }
@@ -294,9 +296,10 @@ void AddSpline(Drawing& d, const Xform& t, const Entity& e)
     d.Count(size_t(samples) + 1);
     std::vector<P> line;
     std::vector<P> work(size_t(degree) + 1);
+    // The parameter only grows, so the knot span is found where the last left off.
+    int span = degree;
     for (int s = 0; s <= samples; ++s) {
         const double u = u0 + (u1 - u0) * s / samples;
-        int span = degree;
         while (span < n - 1 && u >= knots[size_t(span) + 1])
             ++span;
         for (int j = 0; j <= degree; ++j)

@@ -95,6 +95,12 @@ DecodedPicture DecodePcx(std::span<const uint8_t> data)
             std::memset(palette.data() + 3, 0xFF, 3);
     }
 
+    // The fewest bytes the lines can take, two for every run of 63, so a
+    // short file is refused before its picture is made.
+    const uint64_t lineBytes = uint64_t(bytesPerLine) * uint64_t(planes) * uint64_t(height);
+    if (data.size() - 128 < (h[2] == 1 ? (lineBytes + 62) / 63 * 2 : lineBytes))
+        Truncated();
+
     DecodedPicture out;
     out.Picture = Dib(int(width), int(height), 24);
     const int w = int(width);

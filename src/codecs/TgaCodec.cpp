@@ -1,6 +1,8 @@
 #include "codecs/Codecs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace morvaine::codecs {
@@ -86,6 +88,11 @@ DecodedPicture DecodeTga(std::span<const uint8_t> data)
     }
 
     const int bytesPerPixel = (bits + 7) / 8;
+    // The fewest bytes the pixels can take: a short file is refused before
+    // its picture is made. A packet holds at most 128 pixels.
+    const uint64_t least = rle ? (pixels + 127) / 128 * uint64_t(1 + bytesPerPixel) : pixels * uint64_t(bytesPerPixel);
+    if (data.size() - std::min(data.size(), pos) < least)
+        Truncated();
     std::vector<uint8_t> bgra(size_t(pixels) * 4);
     // Pixels in file order into bgra, one file pixel at a time.
     auto convert = [&](const uint8_t* p, uint8_t* out) {

@@ -10,7 +10,7 @@ namespace morvaine {
 
 // The file mask: the classic three, then the other formats the picture
 // component reads.
-inline constexpr const char* PictureFileMask = "*.bmp;*.jpg;*.gif;*.png;*.tif;*.webp;*.jpeg;*.tiff;";
+inline constexpr const char* PictureFileMask = "*.bmp;*.jpg;*.gif;*.png;*.tif;*.webp;*.jpeg;*.tiff;*.tga;*.pcx;*.eps;*.pcd;*.dxf;";
 
 // Whether a file name matches one of the mask's patterns, without regard to case.
 bool MatchesPictureMask(const std::string& name, const std::string& mask = PictureFileMask);

@@ -113,6 +113,11 @@ private slots:
         QTest::newRow("tif") << "f.tif" << true;
         QTest::newRow("tiff") << "g.TIFF" << true;
         QTest::newRow("webp") << "h.webp" << true;
+        QTest::newRow("tga") << "i.TGA" << true;
+        QTest::newRow("pcx") << "j.pcx" << true;
+        QTest::newRow("eps") << "k.eps" << true;
+        QTest::newRow("pcd") << "l.pcd" << true;
+        QTest::newRow("dxf") << "m.dxf" << true;
         QTest::newRow("text") << "notes.txt" << false;
         QTest::newRow("backup") << "a.png.bak" << false;
         QTest::newRow("no extension") << "png" << false;

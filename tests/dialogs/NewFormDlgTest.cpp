@@ -115,7 +115,8 @@ private slots:
 
     void fileMaskAndSizeRules()
     {
-        for (const char* yes : {"a.bmp", "B.JPG", "c.gif", "d.png", "e.tif", "f.tiff", "g.jpeg", "h.webp"})
+        for (const char* yes : {"a.bmp", "B.JPG", "c.gif", "d.png", "e.tif", "f.tiff", "g.jpeg", "h.webp", "i.TGA", "j.pcx", "k.eps", "l.pcd",
+                                "m.dxf"})
             QVERIFY2(IsBackgroundFile(yes), yes);
         for (const char* no : {"a.ziv", "b", "c.txt", "bmp"})
             QVERIFY2(!IsBackgroundFile(no), no);
