@@ -7,9 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVAINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVAINE_ASAN 1
+#endif
+#endif
 
 using namespace morvaine;
 using morvaine::test::ErrorOf;
@@ -435,6 +446,49 @@ TEST_F(ReadersTest, PictureLimitsAreAppliedBeforeDecoding)
         const std::string message = ErrorOf([&] { image.LoadFromFile(Save(c.name, c.bytes)); });
         EXPECT_NE(message.find("30000"), std::string::npos) << message;
         EXPECT_TRUE(image.Picture().Empty());
+    }
+}
+
+// A header within the limits (10000 x 10000) and next to no pixels: the
+// reader sees the file cannot hold them before it makes the picture, so it
+// needs no memory of that size.
+TEST_F(ReadersTest, ShortFilesAreRefusedBeforeTheirPictureIsMade)
+{
+    auto tga = [](int type) { return std::string("\0\0", 2) + char(type) + std::string(9, '\0') + Le16(10000) + Le16(10000) + "\x18" + '\0' + std::string(40, '\x01'); };
+    std::string pcx = std::string("\x0A\x05\x01\x08", 4) + Le16(0) + Le16(0) + Le16(9999) + Le16(9999);
+    pcx.resize(65, '\0');
+    pcx += char(3) + Le16(10000);
+    pcx.resize(128, '\0');
+    pcx += std::string(40, '\x01');
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"plain.tga", tga(2)}, {"rle.tga", tga(10)}, {"rle.pcx", pcx}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Save(c.name, c.bytes);
+        std::string message;
+        {
+#ifndef MORVAINE_ASAN
+            long pages = 0;
+            FILE* statm = std::fopen("/proc/self/statm", "r");
+            ASSERT_NE(statm, nullptr);
+            ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
+            std::fclose(statm);
+            rlimit saved{};
+            ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
+            rlimit tight = saved;
+            tight.rlim_cur = rlim_t(pages) * 4096 + (64u << 20);
+            ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+#endif
+            message = ErrorOf([&] { image.LoadFromFile(path); });
+#ifndef MORVAINE_ASAN
+            setrlimit(RLIMIT_AS, &saved);
+#endif
+        }
+        EXPECT_NE(message.find("truncated"), std::string::npos) << message;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
     }
 }
 
