@@ -48,9 +48,9 @@ DecodedPicture DecodePcx(std::span<const uint8_t> data);
 enum class PcdImage { Base16, Base4, Base };
 DecodedPicture DecodePcd(std::span<const uint8_t> data, PcdImage image = PcdImage::Base);
 // ASCII drawing exchange files, drawn black on white, the longer side
-// DxfLongSide pixels.
+// DxfLongSide pixels (less for the fuzz target, which wants speed).
 constexpr int DxfLongSide = 3000;
-DecodedPicture DecodeDxf(std::span<const uint8_t> data);
+DecodedPicture DecodeDxf(std::span<const uint8_t> data, int longSide = DxfLongSide);
 // Encapsulated PostScript, rendered at 300 ppi by Ghostscript in a child
 // process (see EpsCodec.cpp for its limits).
 DecodedPicture DecodeEps(std::span<const uint8_t> data);

@@ -451,7 +451,7 @@ size_t TextLines(const Text& t) { return size_t(std::count(t.Value.begin(), t.Va
 
 } // namespace
 
-DecodedPicture DecodeDxf(std::span<const uint8_t> data)
+DecodedPicture DecodeDxf(std::span<const uint8_t> data, int longSide)
 {
     if (std::find(data.begin(), data.begin() + std::min<size_t>(data.size(), 32), uint8_t(0)) !=
         data.begin() + std::min<size_t>(data.size(), 32))
@@ -481,8 +481,8 @@ DecodedPicture DecodeDxf(std::span<const uint8_t> data)
     const double spanX = maxX - minX, spanY = maxY - minY, longest = std::max(spanX, spanY);
     if (!std::isfinite(longest))
         throw Error("DXF: the drawing's coordinates are out of range");
-    const double scale = longest > 0 ? (DxfLongSide - 2 * Margin) / longest : 1;
-    auto side = [&](double span) { return span >= longest ? DxfLongSide : std::max(1, int(std::lround(span * scale))) + 2 * Margin; };
+    const double scale = longest > 0 ? (longSide - 2 * Margin) / longest : 1;
+    auto side = [&](double span) { return span >= longest ? longSide : std::max(1, int(std::lround(span * scale))) + 2 * Margin; };
     const int width = side(spanX), height = side(spanY);
     CheckPictureSize(width, height, uint64_t(width) * uint64_t(height) * 4);
 
@@ -514,7 +514,7 @@ DecodedPicture DecodeDxf(std::span<const uint8_t> data)
     canvas.font.PixelsPerInch = 72;
     canvas.font.Color = Rgb(0, 0, 0);
     for (const Text& t : drawing.Texts) {
-        const int pixels = int(std::lround(std::min(t.Height * scale, double(DxfLongSide))));
+        const int pixels = int(std::lround(std::min(t.Height * scale, double(longSide))));
         if (pixels < 3 || !std::isfinite(t.At.x) || !std::isfinite(t.At.y))
             continue;
         canvas.font.Size = pixels;
