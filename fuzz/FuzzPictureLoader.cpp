@@ -4,13 +4,14 @@
 #include <cstdint>
 
 // Every reader behind the picture component, chosen the way a file of an
-// unknown extension is: by its first bytes.
+// unknown extension is: by its first bytes. EPS is left out: it runs
+// Ghostscript, which is fuzzed by its own makers, not here.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace morvaine::codecs;
     const std::span<const uint8_t> bytes(data, size);
     const PictureFormat format = FormatFromContents(bytes);
-    if (format == PictureFormat::Unknown)
+    if (format == PictureFormat::Unknown || format == PictureFormat::Eps)
         return 0;
     try {
         DecodedPicture picture = DecodePicture(bytes, format, int(size % 3));

@@ -33,6 +33,30 @@ bool StartsWith(std::span<const uint8_t> data, const char* magic, size_t length,
 
 int32_t ReadLe32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
 
+// PCX, EPS, Photo CD and DXF by their first bytes; TGA has no signature to
+// go by, so it is read by its extension only.
+PictureFormat FormatOfOurOwnFromContents(std::span<const uint8_t> data)
+{
+    if (data.size() >= 128 && data[0] == 0x0A && (data[1] <= 5 && data[1] != 1) && data[2] <= 1 &&
+        (data[3] == 1 || data[3] == 2 || data[3] == 4 || data[3] == 8))
+        return PictureFormat::Pcx;
+    if (StartsWith(data, "%!PS-Adobe-", 11) || StartsWith(data, "\xC5\xD0\xD3\xC6", 4))
+        return PictureFormat::Eps;
+    if (StartsWith(data, "PCD_IPI", 7, 0x800))
+        return PictureFormat::Pcd;
+    size_t i = 0;
+    while (i < data.size() && i < 64 && (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+        ++i;
+    if (StartsWith(data, "0", 1, i)) {
+        size_t j = i + 1;
+        while (j < data.size() && j < i + 64 && (data[j] == ' ' || data[j] == '\t' || data[j] == '\r' || data[j] == '\n'))
+            ++j;
+        if (StartsWith(data, "SECTION", 7, j))
+            return PictureFormat::Dxf;
+    }
+    return PictureFormat::Unknown;
+}
+
 } // namespace
 
 PictureFormat FormatFromExtension(const std::string& path)
@@ -52,6 +76,16 @@ PictureFormat FormatFromExtension(const std::string& path)
         return PictureFormat::Webp;
     if (const PictureFormat library = LibraryFormatFromExtension(ext); library != PictureFormat::Unknown)
         return library;
+    if (ext == ".TGA")
+        return PictureFormat::Tga;
+    if (ext == ".PCX")
+        return PictureFormat::Pcx;
+    if (ext == ".EPS")
+        return PictureFormat::Eps;
+    if (ext == ".PCD")
+        return PictureFormat::Pcd;
+    if (ext == ".DXF")
+        return PictureFormat::Dxf;
     return PictureFormat::Unknown;
 }
 
@@ -71,7 +105,7 @@ PictureFormat FormatFromContents(std::span<const uint8_t> data)
         return PictureFormat::Webp;
     if (const PictureFormat library = LibraryFormatFromContents(data); library != PictureFormat::Unknown)
         return library;
-    return PictureFormat::Unknown;
+    return FormatOfOurOwnFromContents(data);
 }
 
 DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format, int tiffPage)
@@ -89,6 +123,16 @@ DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format
         return DecodeTiff(data, tiffPage);
     case PictureFormat::Webp:
         return DecodeWebp(data);
+    case PictureFormat::Tga:
+        return DecodeTga(data);
+    case PictureFormat::Pcx:
+        return DecodePcx(data);
+    case PictureFormat::Eps:
+        return DecodeEps(data);
+    case PictureFormat::Pcd:
+        return DecodePcd(data);
+    case PictureFormat::Dxf:
+        return DecodeDxf(data);
 #if MORVAINE_HAVE_HEIF
     case PictureFormat::Heif:
         return DecodeHeif(data);

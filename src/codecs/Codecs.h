@@ -15,7 +15,7 @@
 namespace morvaine::codecs {
 
 enum class PictureFormat {
-    Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp,
+    Unknown, Bmp, Jpeg, Png, Gif, Tiff, Webp, Tga, Pcx, Eps, Pcd, Dxf,
     // Read only when their library was there at build time.
     Heif, Jxl, Svg,
 };
@@ -72,6 +72,18 @@ bool ConvertToSrgb(Dib& picture, std::span<const uint8_t> icc);
 // green, blue and white) on the sRGB curve, as HEIF and AVIF state them
 // without a profile.
 bool ConvertPrimariesToSrgb(Dib& picture, const double (&xy)[8]);
+DecodedPicture DecodeTga(std::span<const uint8_t> data);
+DecodedPicture DecodePcx(std::span<const uint8_t> data);
+// Photo CD: Base is 768 x 512, Base/4 384 x 256, Base/16 192 x 128.
+enum class PcdImage { Base16, Base4, Base };
+DecodedPicture DecodePcd(std::span<const uint8_t> data, PcdImage image = PcdImage::Base);
+// ASCII drawing exchange files, drawn black on white, the longer side
+// DxfLongSide pixels (less for the fuzz target, which wants speed).
+constexpr int DxfLongSide = 3000;
+DecodedPicture DecodeDxf(std::span<const uint8_t> data, int longSide = DxfLongSide);
+// Encapsulated PostScript, rendered at 300 ppi by Ghostscript in a child
+// process (see EpsCodec.cpp for its limits).
+DecodedPicture DecodeEps(std::span<const uint8_t> data);
 
 // Writers take any depth; pictures other than 24 bits are converted row by row.
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);

@@ -56,7 +56,8 @@ std::vector<BackgroundFolder> BackgroundFolders(const std::string& installDir, c
 
 bool IsBackgroundFile(const std::string& name)
 {
-    static const char* const exts[] = {".bmp", ".jpg", ".gif", ".jpeg", ".png", ".tif", ".tiff", ".webp"};
+    static const char* const exts[] = {".bmp", ".jpg", ".gif", ".jpeg", ".png", ".tif", ".tiff", ".webp",
+                                       ".tga", ".pcx", ".eps", ".pcd", ".dxf"};
     const std::string ext = LowerExtension(name);
     return std::any_of(std::begin(exts), std::end(exts), [&](const char* e) { return ext == e; }) ||
            MatchesPictureMask(name, MORVAINE_PHOTO_FORMAT_MASK MORVAINE_DRAWING_FORMAT_MASK);

@@ -12,7 +12,7 @@ namespace morvaine {
 // The file mask: the classic three, then the other formats the picture
 // component reads, those of optional libraries only when built with them.
 inline constexpr const char* PictureFileMask = "*.bmp;*.jpg;*.gif;*.png;*.tif;*.webp;*.jpeg;*.tiff;"
-    MORVAINE_PHOTO_FORMAT_MASK MORVAINE_DRAWING_FORMAT_MASK;
+    MORVAINE_PHOTO_FORMAT_MASK MORVAINE_DRAWING_FORMAT_MASK "*.tga;*.pcx;*.eps;*.pcd;*.dxf;";
 
 // Whether a file name matches one of the mask's patterns, without regard to case.
 bool MatchesPictureMask(const std::string& name, const std::string& mask = PictureFileMask);

@@ -127,6 +127,11 @@ private slots:
         QTest::newRow("svg") << "clip.svg" << true;
         QTest::newRow("svgz") << "clip.svgz" << true;
 #endif
+        QTest::newRow("tga") << "i.TGA" << true;
+        QTest::newRow("pcx") << "j.pcx" << true;
+        QTest::newRow("eps") << "k.eps" << true;
+        QTest::newRow("pcd") << "l.pcd" << true;
+        QTest::newRow("dxf") << "m.dxf" << true;
         QTest::newRow("text") << "notes.txt" << false;
         QTest::newRow("backup") << "a.png.bak" << false;
         QTest::newRow("no extension") << "png" << false;

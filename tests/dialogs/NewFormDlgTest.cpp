@@ -117,7 +117,8 @@ private slots:
 
     void fileMaskAndSizeRules()
     {
-        for (const char* yes : {"a.bmp", "B.JPG", "c.gif", "d.png", "e.tif", "f.tiff", "g.jpeg", "h.webp"})
+        for (const char* yes : {"a.bmp", "B.JPG", "c.gif", "d.png", "e.tif", "f.tiff", "g.jpeg", "h.webp", "i.TGA", "j.pcx", "k.eps", "l.pcd",
+                                "m.dxf"})
             QVERIFY2(IsBackgroundFile(yes), yes);
         // Formats of optional libraries, when built with them.
         for (const char* name : {"IMG_0001.HEIC", "i.heif", "j.avif", "k.jxl", "l.svg"}) {
