@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // JPEG decoding and encoding of a 24 MP photo through the picture component,
 // each beside the same work done with libjpeg-turbo's own API: the component
 // should add no copies or conversions of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Decoding a 12-megapixel phone photo as HEIC and as JPEG XL through the
 // picture component, read against BM_Memcpy24MP. The files are made once per
 // run by Debian's encoders (heif-enc, cjxl) from a crop of the test photo.

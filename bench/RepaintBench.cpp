@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BenchData.h"
 #include "document/PagePainter.h"
 #include "document/ZoomMath.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each folder of src/ is one static library named morvaine-<folder>, built from
 # every .cpp in it; tests/<folder> becomes the test executable of that library.
 function(morvaine_module name)

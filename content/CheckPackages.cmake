@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Stops with a message naming the Debian package when a source of the content
 # folders is missing. Included by content/CMakeLists.txt; also runs on its own
 # (cmake [-DVAR=value ...] -P CheckPackages.cmake), which the tests do.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Turns doc/manual.md into Morvaine.html, with its pictures in a folder beside it.
 
 Usage: build_manual.py MANUAL.md IMAGES_DIR SCREENSHOT_SCRIPT OUT_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FuzzDecoded.h"
 
 // A tenth of the real size: the drawing code is the same, ten times as many runs.

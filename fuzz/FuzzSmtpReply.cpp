@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Server replies are untrusted: split arbitrary bytes into lines the way the
 // socket layer does and read each one as the SMTP client does.
 #include "mail/SmtpText.h"

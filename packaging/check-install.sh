@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build tree (configured without MORVAINE_DATA_DIR) into a fresh
 # prefix, the movable layout, and tries the installed programs.
 # Usage: check-install.sh BUILD_DIR

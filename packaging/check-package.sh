@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the built Debian packages: where their files are, what they depend
 # on and how the programs are hardened; then installs them, tries the
 # installed programs as a user without rights, and purges them again.

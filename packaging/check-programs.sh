@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tries installed programs the way a user and a file manager would: the
 # desktop files validate, the card tool draws a template and its thumbnail,
 # and the editor opens the template on a display of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // morvaine-content: writes the procedural parts of the shipped content folders
 // (backgrounds and colour templates for Form, shapes for Mask).
 #include "tools/ContentArt.h"

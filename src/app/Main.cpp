@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppGlobals.h"
 #include "app/ContentFolder.h"
 #include "app/TApplication.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's commands on card objects.
 #include "app/AppGlobals.h"
 #include "app/CanvasController.h"

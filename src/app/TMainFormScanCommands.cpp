@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's scanner commands and the hook that turns a finished
 // transfer into a picture object.
 #include "app/AppGlobals.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's shell commands: the save question asked before a card
 // is thrown away, closing, the manual and the about box.
 #include "app/AppGlobals.h"

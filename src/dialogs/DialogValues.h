@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the dialogs are given and give back: plain values, so a caller never
 // reads a dialog's controls. No Qt here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text dialog's face list: each face's name drawn in that face (or,
 // for a face without Latin letters, its name and a sample of what it draws).

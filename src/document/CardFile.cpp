@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card file: its reader and writer.
 #include "document/ObjManager.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The card's undo history: steps pushed by the changes, applied back and
 // forth by Undo and Redo.
 #include "document/ObjManager.h"

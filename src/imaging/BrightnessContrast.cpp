@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brightness and contrast: one table look-up per component, 64 bytes at a
 // time on processors with byte permutes.
 #include "imaging/RasterOps.h"

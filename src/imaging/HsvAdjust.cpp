@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hue, saturation and value: the hexcone conversions and the table-driven
 // pixel path.
 #include "imaging/RasterOps.h"

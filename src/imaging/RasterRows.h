@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the raster operations share: spreading rows over the cores, turning
 // failures into Error, and the pixels of 15- and 16-bit pictures.

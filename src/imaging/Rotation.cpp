@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rotation by a quarter turn.
 #include "imaging/RasterOps.h"
 

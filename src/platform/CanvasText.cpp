@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The canvas's text output: coverage in the canvas colour, colour glyphs over it.
 #include "platform/Canvas.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The font engine's side of fontconfig: which outline families there are,
 // which file draws a family in a style, and the desktop's default face.

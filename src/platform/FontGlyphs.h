@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The font engine's faces at a pixel size and their rendered glyphs: outline
 // glyphs as 8-bit coverage, colour glyphs (bitmap strikes) as premultiplied

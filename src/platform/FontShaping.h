@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a line is cut up before shaping: characters into clusters that one
 // face must draw together (a letter and its marks, an emoji sequence), and

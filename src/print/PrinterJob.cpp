@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print job: the planned page, rendered in bands onto the printer.
 #include "print/PrinterJob.h"
 

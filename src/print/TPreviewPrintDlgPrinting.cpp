@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The print preview's printer side: the printers offered, the copy count,
 // the printer set-up and the printed sheet.
 #include "print/TPreviewPrintDlg.h"

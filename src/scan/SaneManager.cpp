@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/SaneManager.h"
 
 #include "platform/BusyCursor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Our own small scanner manager: it answers the link's DSM_Entry calls over
 // SANE and acts as the data source itself, with a dialog of ours for the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bitmap a scan is written into, row by row: one process-wide block in
 // packed DIB form (40-byte info header, palette, bottom-up rows), as the

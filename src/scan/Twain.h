@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The records, constants and entry point of the TWAIN protocol, as far as the
 // scanner link and our own manager use them. Records are packed to 2 bytes as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CanvasController.h"
 #include "app/TPaintBox.h"
 #include "document/ZoomMath.h"

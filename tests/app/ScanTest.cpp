@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scanner commands of the main window: through SANE's test backend end
 // to end, and the window's hook against a scripted manager.
 #include "app/TMainForm.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pictures read through optional libraries (HEIF/AVIF, JPEG XL, SVG) and
 // colour profiles. Fixtures are made here by Debian's own encoders from
 // pictures our PNG writer wrote; a test whose tool is not installed skips.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The readers of our own (TGA, PCX, Photo CD, DXF) and the EPS reader
 // through Ghostscript, all behind TPMultiImage.
 #include "codecs/TPMultiImage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks what the build put into the content folders beside the executable:
 // every file there must work in the dialogs that show it.
 #include "codecs/TPMultiImage.h"

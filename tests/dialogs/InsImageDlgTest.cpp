@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The insert-picture dialog: its plain rules and the dialog itself.
 #include "codecs/Codecs.h"
 #include "rules/InsImageRules.h"

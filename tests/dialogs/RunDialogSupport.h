@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Answers a dialog that a static Run builds, shows and ends by itself.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "document/CardBands.h"
 #include "document/ImageObject.h"
 #include "document/ObjManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/MimeText.h"
 #include "mail/NMUUE.h"
 #include "mail/NMsmtp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The SMTP client under test against a scripted peer, with a journal of its
 // events; shared by the client's test files.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client against servers that do not play by the rules: silent, endless,
 // garbled, closing, or handed addresses that would smuggle in parameters.
 #include "mail/NMsmtp.h"

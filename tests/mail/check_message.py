@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Parses a received message with Python's email package and prints what the
 tests check as JSON; the attachment's decoded bytes go to OUT.
 

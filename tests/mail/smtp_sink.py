@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A local SMTP server for the tests: every message it accepts is written,
 byte for byte as it arrived, into FOLDER as N.eml, its envelope as N.json.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A scripted scanner manager behind DSM_Entry: it answers the link's calls as
 // the script says, serves one picture in memory strips and logs every call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The link through our manager and SANE's test backend, without windows:
 // a scripted stand-in for the dialogs presses Scan or Cancel.
 #include "platform/Dib.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Card text drawn through the card tool: characters the chosen face lacks
 // come out as the face that has them draws them, emoji in their own colours.
 #include "codecs/TPMultiImage.h"
