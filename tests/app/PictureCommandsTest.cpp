@@ -18,6 +18,8 @@
 
 #include "app/WindowTestSupport.h"
 
+#include "AddressSpaceLimit.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -559,19 +561,12 @@ private slots:
         form.RefreshCommands();
         QVERIFY(form.CmRotate90->isEnabled());
 
-        long pages = 0;
-        FILE* statm = std::fopen("/proc/self/statm", "r");
-        QVERIFY(statm);
-        QCOMPARE(std::fscanf(statm, "%ld", &pages), 1);
-        std::fclose(statm);
-        rlimit saved{};
-        QCOMPARE(getrlimit(RLIMIT_AS, &saved), 0);
-        rlimit tight = saved;
-        // Room for what the window does on the way, not for the turn.
-        tight.rlim_cur = rlim_t(pages) * 4096 + (40u << 20);
-        QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
-        form.CmRotate90->trigger();
-        setrlimit(RLIMIT_AS, &saved);
+        {
+            // Room for what the window does on the way, not for the turn.
+            AddressSpaceLimit limit(40u << 20);
+            QVERIFY(limit.Active());
+            form.CmRotate90->trigger();
+        }
 
         QCOMPARE(QString::fromStdString(errors_.empty() ? std::string() : errors_.front()),
                  QStringLiteral("There is not enough memory to turn the picture."));

@@ -6,6 +6,8 @@
 #include "codecs/Codecs.h"
 #include "platform/ScratchFolder.h"
 
+#include "AddressSpaceLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -472,21 +474,10 @@ TEST_F(ReadersTest, ShortFilesAreRefusedBeforeTheirPictureIsMade)
         std::string message;
         {
 #ifndef MORVAINE_ASAN
-            long pages = 0;
-            FILE* statm = std::fopen("/proc/self/statm", "r");
-            ASSERT_NE(statm, nullptr);
-            ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
-            std::fclose(statm);
-            rlimit saved{};
-            ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-            rlimit tight = saved;
-            tight.rlim_cur = rlim_t(pages) * 4096 + (64u << 20);
-            ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+            AddressSpaceLimit limit(64u << 20);
+            ASSERT_TRUE(limit.Active());
 #endif
             message = ErrorOf([&] { image.LoadFromFile(path); });
-#ifndef MORVAINE_ASAN
-            setrlimit(RLIMIT_AS, &saved);
-#endif
         }
         EXPECT_NE(message.find("truncated"), std::string::npos) << message;
         EXPECT_NE(message.find(path), std::string::npos) << message;

@@ -4,6 +4,8 @@
 #include "codecs/Codecs.h"
 #include "platform/ScratchFolder.h"
 
+#include "AddressSpaceLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -868,16 +870,8 @@ TEST_F(TPMultiImageTest, GifScreenAndFrameMeetThePictureLimits)
     {
 #ifndef MORVAINE_ASAN
         // Room for the reader's small buffers, not for a picture of that screen.
-        long pages = 0;
-        FILE* statm = std::fopen("/proc/self/statm", "r");
-        ASSERT_NE(statm, nullptr);
-        ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
-        std::fclose(statm);
-        rlimit saved{};
-        ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-        rlimit tight = saved;
-        tight.rlim_cur = rlim_t(pages) * 4096 + (64u << 20);
-        ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+        AddressSpaceLimit limit(64u << 20);
+        ASSERT_TRUE(limit.Active());
 #endif
         try {
             image.LoadFromFile(huge);
@@ -885,9 +879,6 @@ TEST_F(TPMultiImageTest, GifScreenAndFrameMeetThePictureLimits)
             raised = true;
             message = e.what();
         }
-#ifndef MORVAINE_ASAN
-        setrlimit(RLIMIT_AS, &saved);
-#endif
     }
     EXPECT_TRUE(raised);
     EXPECT_EQ(message, "Cannot read file \"" + huge +

@@ -3,6 +3,8 @@
 
 #include "platform/ErrorDisplay.h"
 
+#include "AddressSpaceLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -213,27 +215,19 @@ TEST(Rotate90, RaisesOutOfMemoryAndKeepsThePicture)
     FillNoise(pic);
     const Dib original = pic;
 
-    long pages = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    ASSERT_NE(statm, nullptr);
-    ASSERT_EQ(std::fscanf(statm, "%ld", &pages), 1);
-    std::fclose(statm);
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_AS, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = rlim_t(pages) * 4096 + (16u << 20);
-
     ErrorCapture errors;
     std::string message;
     bool raised = false;
-    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
-    try {
-        Rotate90(pic);
-    } catch (const Error& e) {
-        raised = true;
-        message = e.what();
+    {
+        AddressSpaceLimit limit(16u << 20);
+        ASSERT_TRUE(limit.Active());
+        try {
+            Rotate90(pic);
+        } catch (const Error& e) {
+            raised = true;
+            message = e.what();
+        }
     }
-    setrlimit(RLIMIT_AS, &saved);
 
     EXPECT_TRUE(raised);
     EXPECT_EQ(message, "There is not enough memory to turn the picture.");
