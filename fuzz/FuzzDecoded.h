@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Decodes one input with a reader of our own, touching the far corners of
+// Decodes one input with the reader given, touching the far corners of
 // the picture and its mask so rows shorter than claimed would show.
 template <typename Decode>
 int FuzzDecode(const uint8_t* data, size_t size, Decode&& decode)
