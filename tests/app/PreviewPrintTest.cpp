@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
@@ -90,10 +91,23 @@ std::function<void(QWidget*)> SaveAs(const QString& name, QStringList* proposed 
         QVERIFY2(files, w->metaObject()->className());
         if (proposed)
             *proposed << files->selectedFiles().value(0);
-        files->selectFile(name);
         // QDialog's accept runs the file dialog's own, whose overwrite question
-        // is answered by the next answer: run it after this one returns.
-        QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
+        // is answered by the next answer: run it after this one returns. The
+        // name is typed as a user would, just before OK: the dialog selects
+        // the proposed file late, once its folder is read, and only typing
+        // replaces that selection.
+        QTimer::singleShot(0, files, [files, name] {
+            auto* edit = files->findChild<QLineEdit*>("fileNameEdit");
+            if (edit) {
+                edit->selectAll();
+                QTest::keyClicks(edit, name);
+            }
+            if (files->selectedFiles() != QStringList(name)) {
+                files->reject();
+                QCOMPARE(files->selectedFiles(), QStringList(name));
+            }
+            static_cast<QDialog*>(files)->accept();
+        });
     };
 }
 
