@@ -3,6 +3,16 @@
 // Holds the process's address space to what it maps now plus some headroom,
 // so that a big allocation fails the way it does on a machine short of
 // memory; the old limit comes back when the object goes.
+// The address sanitizer aborts on a failed allocation instead of throwing,
+// so tests that need one to fail skip under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVAINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVAINE_ASAN 1
+#endif
+#endif
+
 #include <sys/resource.h>
 #include <unistd.h>
 

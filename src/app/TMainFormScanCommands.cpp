@@ -28,7 +28,8 @@ void TMainForm::CreateTwainLink(DsmLibrary* manager)
                                             QMessageBox box(QMessageBox::Critical, AppTitle,
                                                             QString::fromStdString(text), QMessageBox::Ok, this);
                                             box.exec();
-                                        });
+                                        },
+                                        [](const std::string& text) { ShowError(text); });
 }
 
 void TMainForm::CmSelectTWAINClick()

@@ -2,7 +2,7 @@
 #include "scan/ScanDib.h"
 
 #include "platform/Dib.h"
-#include "platform/ErrorDisplay.h"
+#include "platform/Error.h"
 #include "platform/PictureLimits.h"
 
 #include <cstring>
@@ -107,12 +107,10 @@ int CreateDib(int32_t width, int32_t height, int bitsPerPixel, int paletteMode, 
         Put32(h + 36, 0);
     } catch (const std::bad_alloc&) {
         FreeDib();
-        ShowError("Out of memory");
-        return DibFailed;
-    } catch (const std::exception& e) {
+        throw Error("Out of memory");
+    } catch (...) {
         FreeDib();
-        ShowError(e.what());
-        return DibFailed;
+        throw;
     }
     return DibOk;
 }

@@ -19,7 +19,8 @@ enum : int { PaletteBW = 0, PaletteGray = 1, PaletteNoneRgb = 2, PaletteNoneCmyk
 // Results of the callbacks and of the link's transfers.
 enum : int { DibOk = 1, DibFailed = 3 };
 
-// Starts a new bitmap of width x height pixels; 1 or 3 (refused).
+// Starts a new bitmap of width x height pixels; 1 or 3 (a depth a bitmap
+// cannot hold). Throws Error when the picture is too large to be held.
 int CreateDib(int32_t width, int32_t height, int bitsPerPixel, int paletteMode, TW_FIX32 xResolution,
               TW_FIX32 yResolution, const uint8_t* palette);
 // Stores one row; row 0 is the top of the picture. 1, or 3 when refused.

@@ -13,9 +13,11 @@
 namespace morvaine {
 
 TwainLink::TwainLink(void* window, const std::string& appTitle, const std::string& maker, DsmLibrary& library,
-                     MessageProc showMessage)
-    : window_(window), library_(library), showMessage_(std::move(showMessage))
+                     MessageProc showMessage, MessageProc showError)
+    : window_(window), library_(library), showMessage_(std::move(showMessage)), showError_(std::move(showError))
 {
+    if (!showError_)
+        showError_ = showMessage_;
     appId_.Id = 0;
     appId_.Version.MajorNum = 1;
     appId_.Version.MinorNum = 0;
@@ -276,8 +278,14 @@ int TwainLink::TransferMemory(const TW_IMAGEINFO& info)
         return fail("Color mode not available");
     }
 
-    if (create_(info.ImageWidth, info.ImageLength, info.BitsPerPixel, mode, info.XResolution, info.YResolution,
-                buffer.get()) != DibOk)
+    int created = DibFailed;
+    try {
+        created = create_(info.ImageWidth, info.ImageLength, info.BitsPerPixel, mode, info.XResolution,
+                          info.YResolution, buffer.get());
+    } catch (const std::exception& e) {
+        showError_(e.what());
+    }
+    if (created != DibOk)
         return fail("Create image fail");
 
     const uint32_t rowsPerBuffer = uint32_t(bufferSize / stride);

@@ -34,8 +34,10 @@ public:
     // Shows one of the link's error texts in a box owned by the window.
     using MessageProc = std::function<void(const std::string& text)>;
 
+    // showError reports what the bitmap callbacks raise; without one it goes
+    // to showMessage.
     TwainLink(void* window, const std::string& appTitle, const std::string& maker, DsmLibrary& library,
-              MessageProc showMessage);
+              MessageProc showMessage, MessageProc showError = {});
     ~TwainLink();
     TwainLink(const TwainLink&) = delete;
     TwainLink& operator=(const TwainLink&) = delete;
@@ -59,6 +61,7 @@ private:
     void* window_;
     DsmLibrary& library_;
     MessageProc showMessage_;
+    MessageProc showError_;
     DSMENTRYPROC entry_ = nullptr;
     bool managerOpen_ = false;
     bool sourceOpen_ = false;

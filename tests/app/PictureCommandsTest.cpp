@@ -45,14 +45,6 @@
 #include <deque>
 #include <functional>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVAINE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVAINE_ASAN 1
-#endif
-#endif
-
 using namespace morvaine;
 using morvaine::test::Enabled;
 using morvaine::test::ModalAnswerer;

@@ -17,14 +17,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVAINE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVAINE_ASAN 1
-#endif
-#endif
-
 using namespace morvaine;
 using morvaine::test::ErrorOf;
 using morvaine::test::ReadBytes;
@@ -194,8 +186,6 @@ TEST_F(ReadersTest, TgaOriginBitsTurnThePictureUpright)
 
 // A hand-made PCX of palette indices, run-length coded, with the palette
 // in the header (16 colours) or behind the picture (256).
-std::string PaletteEmptyHeader() { return std::string(48, '\0'); }
-
 std::string Pcx(int bits, int planes, int w, int h, const std::vector<std::string>& lines, const std::string& headerPalette,
                 const std::string& endPalette = {})
 {

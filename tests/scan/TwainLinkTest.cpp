@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Dib.h"
-#include "platform/ErrorDisplay.h"
+#include "platform/Error.h"
+#include "platform/PictureLimits.h"
 #include "scan/FakeDsm.h"
 #include "scan/ScanDib.h"
 #include "scan/TwainLink.h"
 
 #include <gtest/gtest.h>
+
+#include "AddressSpaceLimit.h"
 
 #include <memory>
 
@@ -22,21 +25,19 @@ protected:
     FakeLibrary library;
     std::vector<std::string> messages;
     std::unique_ptr<TwainLink> link;
-    ErrorHandler previousErrors;
     std::vector<std::string> errors;
 
     void SetUp() override
     {
         CurrentFake() = &fake;
         link = std::make_unique<TwainLink>(&windowTag, "Morvaine", "Maker", library,
-                                           [this](const std::string& text) { messages.push_back(text); });
-        previousErrors = SetErrorHandler([this](const std::string& e) { errors.push_back(e); });
+                                           [this](const std::string& text) { messages.push_back(text); },
+                                           [this](const std::string& text) { errors.push_back(text); });
         FreeDib();
     }
     void TearDown() override
     {
         link.reset();
-        SetErrorHandler(previousErrors);
         CurrentFake() = nullptr;
         FreeDib();
     }
@@ -312,6 +313,8 @@ TEST_F(TwainLinkTest, FailuresDuringTheTransferLeaveNoPicture)
         const char* name;
         std::function<void(FakeDsm&)> script;
         std::vector<std::string> messages;
+        // What the bitmap callback raised, reported before the link's own text.
+        std::vector<std::string> errors = {};
     };
     const Case cases[] = {
         {"second strip fails", [](FakeDsm& f) { f.FailTransfer = 1; }, {}},
@@ -319,17 +322,23 @@ TEST_F(TwainLinkTest, FailuresDuringTheTransferLeaveNoPicture)
         {"end of transfer fails", [](FakeDsm& f) { f.EndXfer = TWRC_FAILURE; }, {}},
         // A source that keeps sending nothing would hold the program forever.
         {"source sends no rows", [](FakeDsm& f) { f.SendsNothing = true; }, {}},
-        {"no length", [](FakeDsm& f) { f.Info.ImageLength = -1; }, {"Create image fail"}},
+        {"no length", [](FakeDsm& f) { f.Info.ImageLength = -1; }, {"Create image fail"},
+         {"The picture has an invalid size of 100 x -1 pixels."}},
+        {"too long to hold", [](FakeDsm& f) { f.Info.ImageLength = MaxPictureSide + 1; }, {"Create image fail"},
+         {"The picture is 100 x " + std::to_string(MaxPictureSide + 1) + " pixels; pictures larger than " +
+          std::to_string(MaxPictureSide) + " pixels on a side cannot be loaded."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         link->CloseAll();
         fake = FakeDsm();
         messages.clear();
+        errors.clear();
         fake.SetPicture(100, 250, TWPT_RGB, 3, 24);
         c.script(fake);
         EXPECT_EQ(Transfer(), TwainTransferFailed);
         EXPECT_EQ(messages, c.messages);
+        EXPECT_EQ(errors, c.errors);
         EXPECT_TRUE(ScannedDib().empty());
         EXPECT_EQ(fake.Count("ENDXFER"), 1);
         EXPECT_FALSE(link->InTransfer());
@@ -393,6 +402,31 @@ TEST(ScanDib, BlockHoldsHeaderPaletteAndRowsBottomUp)
     EXPECT_EQ(WriteDibRow(0, top), DibFailed);
     // Depths a bitmap cannot hold are refused.
     EXPECT_EQ(CreateDib(3, 2, 2, PaletteGray, ToFix32(300), ToFix32(300), nullptr), DibFailed);
+    // A size that cannot be held raises, and leaves no block behind.
+    ASSERT_EQ(CreateDib(3, 2, 8, PaletteGray, ToFix32(300), ToFix32(150), nullptr), DibOk);
+    EXPECT_THROW(CreateDib(MaxPictureSide, MaxPictureSide, 32, PaletteNoneRgb, ToFix32(300), ToFix32(300), nullptr),
+                 Error);
+    EXPECT_TRUE(ScannedDib().empty());
+}
+
+TEST(ScanDib, MemoryRunningOutRaisesOutOfMemory)
+{
+#ifdef MORVAINE_ASAN
+    GTEST_SKIP() << "the address sanitizer aborts on failed allocations";
+#else
+    std::string message;
+    {
+        AddressSpaceLimit limit(64u << 20);
+        ASSERT_TRUE(limit.Active());
+        try {
+            CreateDib(10000, 10000, 24, PaletteNoneRgb, ToFix32(300), ToFix32(300), nullptr); // 300 MB
+        } catch (const Error& e) {
+            message = e.what();
+        }
+    }
+    EXPECT_EQ(message, "Out of memory");
+    EXPECT_TRUE(ScannedDib().empty());
+#endif
 }
 
 } // namespace
