@@ -4,6 +4,7 @@
 #include "dialogs/FolderBrowsing.h"
 
 #include "dialogs/DibImage.h"
+#include "platform/ErrorDisplay.h"
 #include "platform/BusyCursor.h"
 #include "platform/Drives.h"
 
@@ -246,6 +247,9 @@ void TSelTemplateDlg::ListFolder(const std::string& folder)
         for (const TemplateEntry& t : Templates)
             PreviewImageList.push_back(QPixmap::fromImage(DibToImage(t.Cell)));
     }
+    for (const TemplateEntry& t : Templates)
+        if (!t.ReadError.empty())
+            ShowError(t.ReadError);
     SelectedIndex = 0;
     Grid = GridFor(int(Templates.size()), ScrollBoxClientWidth());
     TemplatePaint->resize(Grid.Width, Grid.Height);

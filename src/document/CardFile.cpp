@@ -6,7 +6,6 @@
 #include "platform/BusyCursor.h"
 #include "platform/ByteStream.h"
 #include "platform/Error.h"
-#include "platform/ErrorDisplay.h"
 #include "platform/InputFile.h"
 #include "platform/OutputFile.h"
 
@@ -17,7 +16,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <thread>
 
 namespace morvaine {
@@ -72,17 +70,13 @@ void ObjManager::SaveToFile(const std::string& fileName)
         const size_t thumbBytes = 14 + 40 + size_t(Dib::StrideFor(thumbSize.x, 24)) * size_t(thumbSize.y);
         Dib thumb;
         std::exception_ptr thumbError;
-        std::optional<std::string> thumbShown;
         std::thread painter([&] {
-            // Drawing reports some errors instead of raising them; they must
-            // reach the display from this thread, not from the painter.
-            HeldErrors capture;
+            // What the painter raises is raised again on this thread.
             try {
                 thumb = MakeThumbnail();
             } catch (...) {
                 thumbError = std::current_exception();
             }
-            thumbShown = capture.First();
         });
         try {
             if (std::fseek(file, long(HeaderSize + 4 + thumbBytes), SEEK_SET) != 0)
@@ -107,8 +101,6 @@ void ObjManager::SaveToFile(const std::string& fileName)
         painter.join();
         if (thumbError)
             std::rethrow_exception(thumbError);
-        if (thumbShown)
-            throw Error(*thumbShown);
         if (thumb.BmpSize() != thumbBytes || std::fseek(file, 0, SEEK_SET) != 0)
             throw Error(FileError("Cannot write file", fileName, errno ? errno : EIO));
         ByteWriter head(file, fileName);

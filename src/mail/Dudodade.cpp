@@ -3,12 +3,12 @@
 
 #include "platform/ConfigFolder.h"
 #include "platform/Error.h"
-#include "platform/ErrorDisplay.h"
 #include "platform/IniFile.h"
 #include "platform/Registry.h"
 #include "platform/SmallFile.h"
 
 #include <charconv>
+#include <exception>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -140,6 +140,7 @@ void LoadSettings()
     OpenPath = WritesBesideProgram(programFolder) ? programFolder + "/User" : DocumentsFolder();
     RecentFaces.clear();
     ReadMailClientDefaults();
+    std::exception_ptr fileError;
     try {
         std::string path = IniPath();
         // Until the user has settings of their own, the ones shipped or edited
@@ -155,35 +156,33 @@ void LoadSettings()
         MailUserName = ini.ReadString(SettingsSection, "MailUserName", MailUserName);
         MailUserAddr = ini.ReadString(SettingsSection, "MailUserAddr", MailUserAddr);
         RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
-    } catch (const Error& e) {
-        ShowError(e.what());
+    } catch (const Error&) {
+        fileError = std::current_exception();
     }
     // Settings an earlier version wrote when root ran it may still point there.
     if (InInstalledProgramFolder(OpenPath, programFolder.empty() ? std::string(".") : programFolder))
         OpenPath = DocumentsFolder();
+    if (fileError)
+        std::rethrow_exception(fileError);
 }
 
 void SaveSettings()
 {
-    try {
-        const std::string path = IniPath();
-        if (path != InstallIniPath()) {
-            // The per-user folder may not exist yet; a failure shows up as the write error below.
-            std::error_code ec;
-            std::filesystem::create_directories(FolderOf(path), ec);
-        }
-        IniFile ini(path);
-        ini.WriteString(SettingsSection, "OpenPath", OpenPath);
-        ini.WriteString(SettingsSection, "MailServerUserId", MailServerUserId);
-        ini.WriteString(SettingsSection, "MailServerName", MailServerName);
-        ini.WriteString(SettingsSection, "MailServerPort", std::to_string(MailServerPort));
-        ini.WriteString(SettingsSection, "MailUserName", MailUserName);
-        ini.WriteString(SettingsSection, "MailUserAddr", MailUserAddr);
-        ini.WriteString(SettingsSection, "RecentFaces", RecentFaces);
-        ini.UpdateFile();
-    } catch (const Error& e) {
-        ShowError(e.what());
+    const std::string path = IniPath();
+    if (path != InstallIniPath()) {
+        // The per-user folder may not exist yet; a failure shows up as the write error below.
+        std::error_code ec;
+        std::filesystem::create_directories(FolderOf(path), ec);
     }
+    IniFile ini(path);
+    ini.WriteString(SettingsSection, "OpenPath", OpenPath);
+    ini.WriteString(SettingsSection, "MailServerUserId", MailServerUserId);
+    ini.WriteString(SettingsSection, "MailServerName", MailServerName);
+    ini.WriteString(SettingsSection, "MailServerPort", std::to_string(MailServerPort));
+    ini.WriteString(SettingsSection, "MailUserName", MailUserName);
+    ini.WriteString(SettingsSection, "MailUserAddr", MailUserAddr);
+    ini.WriteString(SettingsSection, "RecentFaces", RecentFaces);
+    ini.UpdateFile();
 }
 
 } // namespace morvaine::Dudodade

@@ -38,13 +38,13 @@ std::string IniPath();
 // installed program never starts the card dialogs in its own folder: there
 // OpenPath is the user's documents folder.
 // A registry value of the wrong type (or an unreadable registry file) raises
-// Error before the settings file is read; errors of the settings file are
-// shown through ShowError and the values read before them stand.
+// Error before the settings file is read; an error of the settings file is
+// raised after the values read before it are kept.
 void LoadSettings();
 
 // Writes all six keys into the settings file, keeping whatever else it holds.
-// Errors (such as "Unable to write to <path>") are shown through ShowError;
-// the file is then left as it was.
+// Raises Error (such as "Unable to write to <path>"), leaving the file as it
+// was.
 void SaveSettings();
 
 // Overwrites each setting for which the mail client's registry key holds a

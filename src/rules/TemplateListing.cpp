@@ -3,7 +3,6 @@
 
 #include "document/ObjManager.h"
 #include "platform/Canvas.h"
-#include "platform/ErrorDisplay.h"
 
 #include <sys/stat.h>
 
@@ -118,7 +117,7 @@ std::vector<TemplateEntry> ListTemplates(const std::string& folder, const Number
                 entry.HeightText = TemplateSizeText(size.y, separators);
             }
         } catch (const std::exception& e) {
-            ShowError(e.what());
+            entry.ReadError = e.what();
         }
         entry.Cell = MakeTemplateCell(thumbnail);
         out.push_back(std::move(entry));

@@ -23,6 +23,7 @@ struct TemplateEntry {
     std::string WidthText;  // "9cm"; empty for a file that is not a card
     std::string HeightText;
     Dib Cell;               // 158 x 154, 32 bits
+    std::string ReadError;  // why a card could not be read; empty when it could
 };
 
 // The 158 x 154 picture of one template: silver with a raised edge, the
@@ -35,7 +36,7 @@ std::string TemplateSizeText(int32_t cardUnits, const NumberSeparators& separato
 
 // The *.ziv files of a folder in name order, each read once: only the file's
 // header and thumbnail, never its pictures. Files that cannot be read keep a
-// plain cell (the reader reports the error) and the listing goes on.
+// plain cell and their ReadError, and the listing goes on.
 std::vector<TemplateEntry> ListTemplates(const std::string& folder, const NumberSeparators& separators);
 
 // The grid for count templates in a client area clientWidth pixels wide.

@@ -204,9 +204,18 @@ private slots:
         WriteCard(folder + "/apple.ZIV", 150000, 20);
         WriteText(folder + "/broken.ziv", "this is no card");
         WriteText(folder + "/notes.txt", "skipped");
+        // A card cut short: named in its entry, and the listing goes on.
+        WriteCard(folder + "/cut.ziv", 900, 550);
+        fs::resize_file(folder + "/cut.ziv", 100);
         errors_.clear();
-        const std::vector<TemplateEntry> list = ListTemplates(folder, English);
-        QCOMPARE(Names(list), QStringList({"Zebra", "apple", "broken"}));
+        std::vector<TemplateEntry> list = ListTemplates(folder, English);
+        QCOMPARE(Names(list), QStringList({"Zebra", "apple", "broken", "cut"}));
+        QVERIFY2(list[3].ReadError.find(folder + "/cut.ziv") != std::string::npos, list[3].ReadError.c_str());
+        QVERIFY(list[3].WidthText.empty());
+        QCOMPARE(list[3].Cell, MakeTemplateCell(Dib()));
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(list[i].ReadError.empty());
+        list.pop_back();
         QCOMPARE(QString::fromStdString(list[0].WidthText), QStringLiteral("9cm"));
         QCOMPARE(QString::fromStdString(list[0].HeightText), QStringLiteral("5.5cm"));
         QCOMPARE(QString::fromStdString(list[1].WidthText), QStringLiteral("1,500cm"));
@@ -241,6 +250,21 @@ private slots:
         QCOMPARE(QString::fromStdString(inner.Children[0].Name), QStringLiteral("deepest"));
         QCOMPARE(QString::fromStdString(NodeFolder("/t/Template", {"b", "inner"})),
                  QStringLiteral("/t/Template/b/inner"));
+    }
+
+    void templateDialogShowsCardsItCannotRead()
+    {
+        const std::string folder = Path("cutlisting");
+        std::filesystem::create_directories(folder);
+        WriteCard(folder + "/cut.ziv", 900, 550);
+        std::filesystem::resize_file(folder + "/cut.ziv", 100);
+        FakeDrives drives;
+        TSelTemplateDlg dialog(install_, drives);
+        errors_.clear();
+        dialog.ListFolder(folder);
+        QCOMPARE(Names(dialog.Templates), QStringList({"cut"}));
+        QCOMPARE(errors_.size(), size_t(1));
+        QVERIFY2(errors_[0].find(folder + "/cut.ziv") != std::string::npos, errors_[0].c_str());
     }
 
     void templateDialogListsAndLoads()

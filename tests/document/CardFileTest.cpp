@@ -509,11 +509,11 @@ struct FailingText : TextObject {
         Width = 500;
         Height = 500;
     }
-    void Draw(CardView&) const override { ShowError("injected drawing failure"); }
+    void Draw(CardView&) const override { throw Error("injected drawing failure"); }
 };
 } // namespace
 
-TEST_F(CardFile, ThumbnailErrorsAreShownOnTheSavingThread)
+TEST_F(CardFile, ThumbnailErrorsReachTheSavingThread)
 {
     ObjManager m;
     m.Add(std::make_unique<FailingText>());

@@ -2,7 +2,6 @@
 #include "mail/Dudodade.h"
 
 #include "platform/Error.h"
-#include "platform/ErrorDisplay.h"
 #include "platform/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -36,11 +35,9 @@ protected:
         SetExecutablePath(bin + "/morvaine");
         OpenPath = MailServerUserId = MailServerName = MailUserName = MailUserAddr = RecentFaces = "";
         MailServerPort = 0;
-        previous = SetErrorHandler([this](const std::string& message) { shown.push_back(message); });
     }
     void TearDown() override
     {
-        SetErrorHandler(previous);
         SetExecutablePath("");
     }
 
@@ -54,8 +51,6 @@ protected:
     const std::string bin = dir / "bin";
     ScopedEnv registryFile{"MORVAINE_REGISTRY", dir / "registry.reg"};
     ScopedEnv configHome{"XDG_CONFIG_HOME", dir / "config"};
-    std::vector<std::string> shown;
-    ErrorHandler previous;
 };
 
 } // namespace
@@ -74,7 +69,6 @@ TEST_F(DudodadeTest, FirstRunStartsFromInitialValuesAndCreatesTheFile)
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), "[Morvaine]\nOpenPath=" + bin +
                                                     "/User\nMailServerUserId=\nMailServerName=\nMailServerPort=0\n"
                                                     "MailUserName=\nMailUserAddr=\nRecentFaces=\n");
-    EXPECT_TRUE(shown.empty());
 
     // The text dialog's recent faces come back at the next start.
     RecentFaces = "Lato|DejaVu Sans";
@@ -99,7 +93,6 @@ TEST_F(DudodadeTest, IniKeysWinOverTheMailClientWhichWinsOverInitialValues)
     EXPECT_EQ(MailServerUserId, "reg");
     EXPECT_EQ(MailServerName, "ini.example.org");
     EXPECT_EQ(MailServerPort, 587);
-    EXPECT_TRUE(shown.empty());
 
     // From the second run on everything comes from the file.
     SaveSettings();
@@ -291,7 +284,6 @@ TEST_F(DudodadeTest, UnwritableProgramFolderKeepsTheFileInTheConfigFolder)
     LoadSettings();
     EXPECT_EQ(MailUserName, "  Jane Doe  ");
     EXPECT_EQ(MailServerPort, 587);
-    EXPECT_TRUE(shown.empty());
 }
 
 TEST_F(DudodadeTest, UnwritableProgramFolderReadsTheFileBesideTheProgramUntilTheUserHasOne)
@@ -311,7 +303,7 @@ TEST_F(DudodadeTest, UnwritableProgramFolderReadsTheFileBesideTheProgramUntilThe
         SaveSettings();
         MailUserName = "";
         LoadSettings();
-        return MailUserName == "Own Name" && MailServerPort == 2525 && shown.empty();
+        return MailUserName == "Own Name" && MailServerPort == 2525;
     }));
     std::filesystem::permissions(bin, std::filesystem::perms(0755));
 }
@@ -361,28 +353,24 @@ TEST_F(DudodadeTest, AnInstalledProgramNeverWritesBesideItself)
             EXPECT_EQ(ReadBytes(program + "/morvaine.ini"), *c.besideProgram);
         }
     }
-    EXPECT_TRUE(shown.empty());
 }
 
-TEST_F(DudodadeTest, SettingsFileErrorsAreShownNotRaised)
+TEST_F(DudodadeTest, SettingsFileErrorsAreRaisedKeepingWhatWasRead)
 {
     // Nowhere to write: program folder and config folder both below a regular file.
     WriteBytes(dir / "blocker", "");
     SetExecutablePath(dir / "blocker/bin/morvaine");
     {
         ScopedEnv config("XDG_CONFIG_HOME", dir / "blocker/config");
-        EXPECT_NO_THROW(SaveSettings());
-        EXPECT_EQ(shown, std::vector<std::string>{"Unable to write to " + dir / "blocker/config/morvaine/morvaine.ini"});
+        EXPECT_EQ(ErrorOf([] { SaveSettings(); }), "Unable to write to " + dir / "blocker/config/morvaine/morvaine.ini");
     }
 
     // A settings file that cannot be read: the registry's values stand.
-    shown.clear();
     SetExecutablePath(bin + "/morvaine");
     std::filesystem::create_directory(bin + "/morvaine.ini");
     WriteRegistry(MailKey + "\"Sender Name\"=\"Reg Name\"\n");
-    EXPECT_NO_THROW(LoadSettings());
+    EXPECT_EQ(ErrorOf([] { LoadSettings(); }), bin + "/morvaine.ini is not a regular file");
     EXPECT_EQ(MailUserName, "Reg Name");
-    EXPECT_EQ(shown, std::vector<std::string>{bin + "/morvaine.ini is not a regular file"});
 }
 
 TEST_F(DudodadeTest, SaveRewritesItsKeysAndKeepsTheRest)
@@ -402,8 +390,7 @@ TEST_F(DudodadeTest, SaveRewritesItsKeysAndKeepsTheRest)
     // A value no line can hold is refused and the file stays as it was.
     const std::string saved = ReadBytes(bin + "/morvaine.ini");
     OpenPath = "/two\nlines";
-    SaveSettings();
-    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_THROW(SaveSettings(), Error);
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), saved);
 }
 
