@@ -32,6 +32,6 @@ function(morvaine_tests name)
   endif()
   gtest_discover_tests(morvaine-${name}-tests
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "${env}"
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120
     DISCOVERY_TIMEOUT 60)
 endfunction()

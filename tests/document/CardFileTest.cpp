@@ -293,6 +293,10 @@ TEST_F(CardFile, HostileFilesGiveErrorsNotCrashes)
     const size_t text = bg + 17 + U32At(good, bg + 17) + 1;
 
     auto patchedFrom = [&](std::vector<uint8_t> d, size_t at, uint32_t value) {
+        if (at + 4 > d.size()) {
+            ADD_FAILURE() << "a patch beyond the file's end at " << at;
+            return d;
+        }
         for (int i = 0; i < 4; ++i)
             d[at + size_t(i)] = uint8_t(value >> (8 * i));
         return d;

@@ -342,9 +342,10 @@ Page Render(const CopyPainter& painter, int w, int h, const std::vector<Point>& 
     Page page{w, h, std::vector<uint32_t>(size_t(w) * h), {}};
     RenderPage(painter, w, h, origins, cut, bandRows, [&](int top, int rows, const uint32_t* px, int width) {
         // An overlapping row must repeat what the band before gave it.
-        if (!page.bandTops.empty() && page.bandTops.back() < top)
+        if (!page.bandTops.empty() && page.bandTops.back() < top) {
             for (size_t i = size_t(top) * w; i < page.pixels.size() && i < size_t(top + overlap) * w; ++i)
                 EXPECT_EQ(page.pixels[i], px[i - size_t(top) * w]);
+        }
         page.bandTops.push_back(top);
         std::copy(px, px + size_t(rows) * width, page.pixels.begin() + ptrdiff_t(size_t(top) * w));
     }, overlap);

@@ -71,12 +71,6 @@ class CardText : public ::testing::Test {
     }
 };
 
-int MaxChannelDifference(ColorRef a, ColorRef b)
-{
-    return std::max({std::abs(int(RedOf(a)) - int(RedOf(b))), std::abs(int(GreenOf(a)) - int(GreenOf(b))),
-                     std::abs(int(BlueOf(a)) - int(BlueOf(b)))});
-}
-
 bool Colourful(const Ink& ink)
 {
     return std::any_of(ink.pixels.begin(), ink.pixels.end(), [](ColorRef c) {
