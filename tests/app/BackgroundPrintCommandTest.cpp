@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppGlobals.h"
 #include "app/TMainForm.h"
+#include "app/WindowTestSupport.h"
 #include "codecs/Codecs.h"
 #include "dialogs/TNewFormDlg.h"
 #include "print/TPreviewPrintDlg.h"
@@ -56,6 +57,7 @@ private slots:
     void initTestCase()
     {
         TMainForm::QueueStartUpCommand = false;
+        test::UsePrivateSettings(dir_.path());
         const std::string install = QFile::encodeName(dir_.path()).toStdString() + "/install/";
         std::filesystem::create_directories(install + "Form");
         Dib photo(100, 50, 24);

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers shared by the main window's tests.
+#include "mail/Dudodade.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -54,6 +57,16 @@ private:
         answer(w);
     }
 };
+
+// Points the program's settings (the INI file, the registry file, the folder
+// it runs from) into `folder`, so a window test never writes beside its own
+// executable or reads the user's settings.
+inline void UsePrivateSettings(const QString& folder)
+{
+    Dudodade::SetExecutablePath(QFile::encodeName(folder + "/morvaine").toStdString());
+    qputenv("MORVAINE_REGISTRY", QFile::encodeName(folder + "/absent.reg"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder + "/config"));
+}
 
 // Whether a command (menu item or button) is enabled.
 inline bool Enabled(const QObject* o)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppGlobals.h"
 #include "app/TMainForm.h"
+#include "app/WindowTestSupport.h"
 #include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSendStatBox.h"
 #include "mail/Dudodade.h"
@@ -102,8 +103,8 @@ class SendMailDlgTest : public QObject {
 private slots:
     void init()
     {
-        // No mail client settings on this machine.
-        qputenv("MORVAINE_REGISTRY", QFile::encodeName(dir.filePath("none.reg")));
+        // No mail client settings on this machine, and none written beside the test.
+        test::UsePrivateSettings(dir.path());
         errors.clear();
         previous = SetErrorHandler([this](const std::string& m) { errors << QString::fromStdString(m); });
     }
