@@ -2,6 +2,7 @@
 #include "document/ObjectPlacement.h"
 
 #include "document/CardView.h"
+#include "document/ObjManager.h"
 #include "document/TextObject.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,47 @@ TEST(ObjectPlacement, CentresInTheVisiblePartOrTakesItsCorner)
 
 // New pictures larger than the card are scaled down to fit inside it,
 // proportions kept; the rest keep their size.
+// A pasted object lands where it was copied from unless an object already
+// starts there; then it steps on, past each object in the way, but never
+// off the card. One off the card altogether goes where new objects go.
+TEST(ObjectPlacement, PastedObjectsStepAsideFromObjectsInTheirPlace)
+{
+    struct Case {
+        const char* name;
+        std::vector<Point> onCard; // top-left corners of 100 x 100 objects
+        Rect pasted;               // left, top, right, bottom
+        Point at;
+    };
+    const Case cases[] = {
+        {"free place", {{0, 0}}, {300, 400, 400, 500}, {300, 400}},
+        {"over its original", {{300, 400}}, {300, 400, 400, 500}, {320, 420}},
+        {"over two earlier pastes", {{300, 400}, {340, 440}, {320, 420}}, {300, 400, 400, 500}, {360, 460}},
+        {"stops at the card's edge", {{960, 400}, {980, 420}}, {960, 400, 1060, 500}, {980, 420}},
+        {"partly off the card stays", {{-50, -50}}, {-50, -50, 50, 50}, {-30, -30}},
+        {"wholly off the card", {}, {1200, 100, 1300, 200}, {450, 700}},
+        {"left of the card", {}, {-100, 100, 0, 200}, {450, 700}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjManager card; // 1000 x 1500
+        for (const Point& p : c.onCard) {
+            auto o = std::make_unique<TextObject>();
+            o->Left = p.x;
+            o->Top = p.y;
+            o->Width = o->Height = 100;
+            card.Add(std::move(o));
+        }
+        CardView view;
+        view.CardExtent = {1000, 1500};
+        TextObject pasted;
+        pasted.Left = c.pasted.Left;
+        pasted.Top = c.pasted.Top;
+        pasted.Width = c.pasted.Right - c.pasted.Left;
+        pasted.Height = c.pasted.Bottom - c.pasted.Top;
+        EXPECT_EQ(PlacePastedObject(card, view, pasted, 20), c.at);
+    }
+}
+
 TEST(ObjectPlacement, PicturesLargerThanTheCardFitInside)
 {
     struct Case {
