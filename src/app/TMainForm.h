@@ -201,6 +201,7 @@ private:
     void BuildMenus();
     // Cut, Copy and Paste in the Edit menu, and the window taking drops.
     void BuildClipboardCommands();
+    // Cut and Copy follow the selection; Paste follows the clipboard alone.
     void RefreshClipboardCommands();
     // Copies the selected object; false when there is none or it failed.
     bool CopySelected();

@@ -48,7 +48,11 @@ void TMainForm::BuildClipboardCommands()
     connect(CmCut, &QAction::triggered, this, &TMainForm::CmCutClick);
     connect(CmCopy, &QAction::triggered, this, &TMainForm::CmCopyClick);
     connect(CmPaste, &QAction::triggered, this, &TMainForm::CmPasteClick);
-    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, &TMainForm::RefreshClipboardCommands);
+    // Asking the clipboard may wait on another program, so it is asked when
+    // its contents change, not at every change of the card.
+    auto clipboardChanged = [this] { CmPaste->setEnabled(Usable(QGuiApplication::clipboard()->mimeData())); };
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
+    clipboardChanged();
     setAcceptDrops(true);
 }
 
@@ -60,7 +64,6 @@ void TMainForm::RefreshClipboardCommands()
     const bool selection = ObjMgr.GetSelected() != nullptr;
     CmCut->setEnabled(selection);
     CmCopy->setEnabled(selection);
-    CmPaste->setEnabled(Usable(QGuiApplication::clipboard()->mimeData()));
 }
 
 bool TMainForm::CopySelected()
