@@ -3,6 +3,7 @@
 #include "app/TMainForm.h"
 
 #include "dialogs/DibImage.h"
+#include "document/ObjectPicture.h"
 #include "document/ObjectPlacement.h"
 #include "document/TextObject.h"
 #include "platform/BusyCursor.h"
@@ -20,6 +21,10 @@
 namespace morvaine {
 
 namespace {
+
+// Texts go out as pictures of at most this many pixels a side, at 300 ppi
+// where they are smaller.
+constexpr int TextPictureSide = 4000;
 
 // How far a pasted copy steps aside from an object in its place: a few
 // screen pixels at the zoom shown, so it is seen at any card size.
@@ -81,6 +86,7 @@ bool TMainForm::CopySelected()
             const auto& image = static_cast<const ImageObject&>(*o);
             data->setImageData(DibToImage(image.Picture, image.Mask));
         } else if (o->Kind == KindText) {
+            data->setImageData(AlphaDibToImage(ObjectAsPicture(*o, PictureResolutionFor(*o, 300, TextPictureSide))));
             QStringList lines;
             for (const std::string& line : static_cast<const TextObject&>(*o).Lines)
                 lines << QString::fromStdString(line);

@@ -5,6 +5,8 @@
 #include "imaging/MaskScale.h"
 #include "platform/PictureLimits.h"
 
+#include <cstring>
+
 namespace morvaine {
 
 QImage DibToImage(const Dib& dib)
@@ -36,6 +38,16 @@ QImage DibToImage(const Dib& picture, const Dib& mask)
             if (qRed(m[x]) == 0)
                 row[x] = 0;
     }
+    return image;
+}
+
+QImage AlphaDibToImage(const Dib& dib)
+{
+    if (dib.Empty() || dib.BitCount() != 32)
+        return DibToImage(dib);
+    QImage image(dib.Width(), dib.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < dib.Height(); ++y)
+        std::memcpy(image.scanLine(y), dib.Row(y), size_t(dib.Width()) * 4);
     return image;
 }
 

@@ -14,6 +14,9 @@ QImage DibToImage(const Dib& dib);
 // picture first; without a mask the image is opaque.
 QImage DibToImage(const Dib& picture, const Dib& mask);
 
+// A 32-bit Dib whose fourth byte is straight alpha, as such an image.
+QImage AlphaDibToImage(const Dib& dib);
+
 // A screen image as a 24-bit picture, its alpha channel turned into a mask
 // by the rule picture files follow (empty when the image is opaque). Raises
 // Error for an image larger than we read from files.

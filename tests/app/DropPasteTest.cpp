@@ -328,6 +328,15 @@ private slots:
         QVERIFY(data->hasFormat(TMainForm::ObjectMimeType));
         if (text) {
             QCOMPARE(data->text(), QStringLiteral("Happy\nBirthday"));
+            // And drawn, clear around the letters, for picture programs.
+            const QImage image = qvariant_cast<QImage>(data->imageData());
+            QCOMPARE(image.size(), QSize(472, 177));
+            QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+            int covered = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    covered += qAlpha(image.pixel(x, y)) == 255;
+            QVERIFY(covered > 500);
         } else {
             const QImage image = qvariant_cast<QImage>(data->imageData());
             QCOMPARE(image.size(), QSize(6, 4));

@@ -3,6 +3,8 @@
 
 #include "document/CardView.h"
 #include "document/ObjManager.h"
+#include "document/ObjectPicture.h"
+#include "document/ImageObject.h"
 #include "document/TextObject.h"
 
 #include <gtest/gtest.h>
@@ -137,4 +139,67 @@ TEST(ObjectPlacement, MeasuredSidesStopAtThe32BitLimit)
     const Point tall = MeasureText(canvas, font, std::vector<std::string>(60000, "W"), ArrangeLeft, true);
     EXPECT_EQ(tall.y, INT32_MAX);
     EXPECT_GT(tall.x, 0);
+}
+
+// An object drawn alone for other programs: covered where it draws, clear
+// where the card would show, smoothed edges partly covered, colours as the
+// object has them, wherever the object lies on the card.
+TEST(ObjectPicture, CoverComesFromTheObjectAlone)
+{
+    TextObject text;
+    text.Lines = {"H"};
+    text.Font.Name = "DejaVu Sans";
+    text.Font.Size = 60;
+    text.Font.Color = Rgb(200, 0, 0);
+    text.Left = 123;
+    text.Top = 456;
+    text.Width = 400;
+    text.Height = 300;
+    const Dib drawn = ObjectAsPicture(text, 150);
+    ASSERT_EQ(drawn.Width(), ObjectPixels(400, 150));
+    ASSERT_EQ(drawn.Height(), 177);
+    ASSERT_EQ(drawn.BitCount(), 32);
+    int solid = 0, partial = 0;
+    for (int y = 0; y < drawn.Height(); ++y) {
+        const uint8_t* p = drawn.Row(y);
+        for (int x = 0; x < drawn.Width(); ++x, p += 4) {
+            if (p[3] == 255) {
+                ++solid;
+                EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{200, 0, 0})) << x << "," << y;
+            } else if (p[3] > 0) {
+                ++partial;
+            }
+        }
+    }
+    EXPECT_GT(solid, 100);
+    EXPECT_GT(partial, 0);
+    EXPECT_EQ(drawn.Row(drawn.Height() - 1)[drawn.Width() * 4 - 1], 0) << "the corner is clear";
+
+    ImageObject picture;
+    picture.Picture = Dib(2, 1, 24);
+    picture.Picture.SetPixel(0, 0, Rgb(10, 20, 30));
+    picture.Picture.SetPixel(1, 0, Rgb(40, 50, 60));
+    picture.Mask = Dib(2, 1, 1);
+    picture.Mask.SetPixel(0, 0, 1);
+    picture.Left = -300;
+    picture.Width = 254;
+    picture.Height = 127;
+    const Dib masked = ObjectAsPicture(picture, 100);
+    ASSERT_EQ((std::vector<int>{masked.Width(), masked.Height()}), (std::vector<int>{100, 50}));
+    const uint8_t* row = masked.Row(25);
+    EXPECT_EQ((std::vector<int>{row[4 * 20 + 2], row[4 * 20 + 1], row[4 * 20], row[4 * 20 + 3]}),
+              (std::vector<int>{10, 20, 30, 255}));
+    EXPECT_EQ(row[4 * 80 + 3], 0);
+}
+
+TEST(ObjectPicture, LargeObjectsGoOutAtALowerResolution)
+{
+    TextObject o;
+    o.Width = 400;
+    o.Height = 2540; // ten inches
+    EXPECT_EQ(PictureResolutionFor(o, 300, 4000), 300);
+    o.Height = 25400; // a hundred
+    EXPECT_EQ(PictureResolutionFor(o, 300, 4000), 40);
+    o.Height = 0;
+    EXPECT_EQ(PictureResolutionFor(o, 300, 4000), 300);
 }
