@@ -16,7 +16,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -455,6 +457,18 @@ private slots:
         QTest::keyClick(form.windowHandle(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form.ObjMgr.Count(), 3);
         QTest::keyClick(form.windowHandle(), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(form.ObjMgr.Count(), 2);
+
+        // In the zoom box the keys copy and paste its text, not objects.
+        form.RatioComboBox->setFocus();
+        form.RatioComboBox->lineEdit()->selectAll();
+        QTest::keyClick(form.windowHandle(), Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), form.RatioComboBox->currentText());
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QGuiApplication::clipboard()->setImage(picture);
+        QTRY_VERIFY(form.CmPaste->isEnabled());
+        QTest::keyClick(form.windowHandle(), Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form.ObjMgr.Count(), 2);
     }
 };
