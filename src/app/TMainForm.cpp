@@ -120,6 +120,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     resize(618, 421 + menuBar()->sizeHint().height());
 
     BuildMenus();
+    BuildClipboardCommands();
     BuildEditPanel();
     BuildToolPanels();
 
@@ -446,6 +447,7 @@ void TMainForm::RefreshCommands()
     SetGroup({CmRotate90, CmMask, CmHSV, CmBC, Rotate90Btn, MaskBtn, HSVBtn, BCBtn, CmPBrush, PBrushBtn},
              wanted.Picture);
     SetGroup({CmTextProperties, TextPropertiesBtn}, wanted.Text);
+    RefreshClipboardCommands();
 }
 
 void TMainForm::FitInWindow()

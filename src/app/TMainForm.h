@@ -12,9 +12,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QMenu;
 class QScrollBar;
 
@@ -136,6 +140,30 @@ public:
     // Makes the selected picture of this picture and mask, keeping its size,
     // as one step named `name`.
     void ReplaceSelectedPicture(Dib picture, Dib mask, const char* name);
+    // A picture file read into an object as Insert Image File reads it: a BMP
+    // at its own resolution, anything else at 300 pixels per inch with the
+    // transparency it carries as the mask. Null, the reason shown, when the
+    // file gives no picture.
+    static std::unique_ptr<ImageObject> PictureObjectFromFile(const std::string& path);
+    // Insert Image File's last steps: the transparency dialog, then the
+    // picture fitted inside the card, centred on `centre` (card units) or,
+    // without one, where new objects go. False when the dialog was cancelled.
+    bool InsertPictureObject(std::unique_ptr<ImageObject> object, std::optional<Point> centre = std::nullopt);
+
+    // Clipboard commands (TMainFormClipboard.cpp). A card object travels as
+    // its card-file record under ObjectMimeType, and for other programs as a
+    // picture with its mask as alpha (a text as its lines).
+    static constexpr const char* ObjectMimeType = "application/x-morvaine-card-object";
+    QAction *CmCut = nullptr, *CmCopy = nullptr, *CmPaste = nullptr;
+    void CmCutClick();
+    void CmCopyClick();
+    void CmPasteClick();
+
+    // Files dropped on the window (TMainFormDrop.cpp): a card file opens,
+    // after the save question; otherwise each picture is inserted as Insert
+    // Image File inserts it, centred on `centre` when given, or with
+    // `asBackground` the first becomes the background.
+    void OpenOrInsertFiles(const QStringList& paths, std::optional<Point> centre, bool asBackground);
 
     // Scanner commands and the hook that takes a scanned picture
     // (TMainFormScanCommands.cpp).
@@ -158,6 +186,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     // Every message goes to the scanner source first.
     bool event(QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // Until the user first touches the window, a new window size (the window
@@ -168,6 +199,12 @@ private:
     void EditPanelResized();
 
     void BuildMenus();
+    // Cut, Copy and Paste in the Edit menu, and the window taking drops.
+    void BuildClipboardCommands();
+    // Cut and Copy follow the selection; Paste follows the clipboard alone.
+    void RefreshClipboardCommands();
+    // Copies the selected object; false when there is none or it failed.
+    bool CopySelected();
     void BuildToolPanels();
     void BuildEditPanel();
     void BindCommands();

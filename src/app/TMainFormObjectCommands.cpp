@@ -6,7 +6,9 @@
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "codecs/TPMultiImage.h"
 #include "rules/FontDlgRules.h"
+#include "rules/InsImageRules.h"
 #include "dialogs/TFontDlg.h"
 #include "dialogs/TInsImageDlg.h"
 #include "dialogs/TMaskDlg.h"
@@ -122,42 +124,85 @@ void TMainForm::CmMaskClick()
     ObjMgr.ReplaceSelected(std::move(edited), "Image Transparent");
 }
 
+namespace {
+
+bool IsBmpName(const std::string& path)
+{
+    return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".bmp") == 0;
+}
+
+// A decoded picture carries no resolution we trust: it is taken at 300 ppi.
+void TakeDecodedPicture(ImageObject& object, Dib picture, Dib mask)
+{
+    object.Picture = std::move(picture);
+    // Transparency the file carries becomes the starting mask, so clip art
+    // arrives without a white box around it.
+    object.Mask = std::move(mask);
+    object.Width = CardUnitsAt300Ppi(object.Picture.Width());
+    object.Height = CardUnitsAt300Ppi(object.Picture.Height());
+}
+
+} // namespace
+
+std::unique_ptr<ImageObject> TMainForm::PictureObjectFromFile(const std::string& path)
+{
+    uint64_t bytes = 0;
+    if (const std::string problem = PictureFileProblem(path, bytes); !problem.empty()) {
+        ShowError(problem);
+        return nullptr;
+    }
+    auto object = std::make_unique<ImageObject>();
+    if (IsBmpName(path) && object->LoadPicture(path))
+        return object;
+    TPMultiImage image;
+    try {
+        BusyCursor busy;
+        image.LoadFromFile(path);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return nullptr;
+    }
+    if (image.Picture().Empty())
+        return nullptr;
+    TakeDecodedPicture(*object, std::move(image.Picture()), image.Mask());
+    return object;
+}
+
+bool TMainForm::InsertPictureObject(std::unique_ptr<ImageObject> object, std::optional<Point> centre)
+{
+    if (!EditMask(*object))
+        return false;
+    const Point size = FitInsideCard(object->Width, object->Height, ObjMgr.CardWidth(), ObjMgr.CardHeight());
+    object->Width = size.x;
+    object->Height = size.y;
+    const Point at = centre ? Point{centre->x - size.x / 2, centre->y - size.y / 2}
+                            : PlaceNewObject(View, object->Width, object->Height);
+    object->Left = at.x;
+    object->Top = at.y;
+    ObjMgr.Add(std::move(object), "Insert Image File");
+    return true;
+}
+
 void TMainForm::CmInsertImageClick()
 {
     QDir::setCurrent(QFile::decodeName(QByteArray::fromStdString(InstallDir)));
     auto object = std::make_unique<ImageObject>();
-    {
-        if (PictureDir.empty())
-            PictureDir = ContentDir() + "Image";
-        std::optional<ChosenPicture> chosen = TInsImageDlg::Run(this, ContentDir(), PictureDir);
-        if (!chosen)
-            return;
-        PictureDir = chosen->Folder;
-        const std::string& path = chosen->Path;
-        if (path.empty())
-            return;
-        const bool bmp = path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".bmp") == 0;
-        if (!(bmp && object->LoadPicture(path))) {
-            // A file that did not decode leaves no preview: nothing to insert.
-            if (chosen->Picture.Empty())
-                return;
-            object->Picture = std::move(chosen->Picture);
-            // Transparency the file carries becomes the starting mask, so clip
-            // art arrives without a white box around it.
-            object->Mask = std::move(chosen->Mask);
-            object->Width = CardUnitsAt300Ppi(object->Picture.Width());
-            object->Height = CardUnitsAt300Ppi(object->Picture.Height());
-        }
-    }
-    if (!EditMask(*object))
+    if (PictureDir.empty())
+        PictureDir = ContentDir() + "Image";
+    std::optional<ChosenPicture> chosen = TInsImageDlg::Run(this, ContentDir(), PictureDir);
+    if (!chosen)
         return;
-    const Point size = FitInsideCard(object->Width, object->Height, ObjMgr.CardWidth(), ObjMgr.CardHeight());
-    object->Width = size.x;
-    object->Height = size.y;
-    const Point at = PlaceNewObject(View, object->Width, object->Height);
-    object->Left = at.x;
-    object->Top = at.y;
-    ObjMgr.Add(std::move(object), "Insert Image File");
+    PictureDir = chosen->Folder;
+    const std::string& path = chosen->Path;
+    if (path.empty())
+        return;
+    if (!(IsBmpName(path) && object->LoadPicture(path))) {
+        // A file that did not decode leaves no preview: nothing to insert.
+        if (chosen->Picture.Empty())
+            return;
+        TakeDecodedPicture(*object, std::move(chosen->Picture), std::move(chosen->Mask));
+    }
+    InsertPictureObject(std::move(object));
 }
 
 namespace {

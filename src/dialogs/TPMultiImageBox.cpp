@@ -36,19 +36,7 @@ void TPMultiImageBox::LoadFromFile(const std::string& path)
         Clear();
         throw;
     }
-    QImage picture = DibToImage(image_.Picture());
-    const Dib& mask = image_.Mask();
-    if (!mask.Empty() && mask.Width() == picture.width() && mask.Height() == picture.height()) {
-        picture = picture.convertToFormat(QImage::Format_ARGB32);
-        const QImage bits = DibToImage(mask);
-        for (int y = 0; y < picture.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            const auto* m = reinterpret_cast<const QRgb*>(bits.constScanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                if (qRed(m[x]) == 0)
-                    row[x] = 0;
-        }
-    }
+    QImage picture = DibToImage(image_.Picture(), image_.Mask());
     // Kept at most at twice the box's size, so painting stays cheap for big photos.
     const QRect fit = FitCentred(picture.width(), picture.height(), 2 * width(), 2 * height());
     if (!fit.isEmpty() && (picture.width() > fit.width() || picture.height() > fit.height()))

@@ -56,7 +56,37 @@ std::string NamingFile(const std::string& message, const std::string& fileName)
     return message.find(fileName) == std::string::npos ? message + " in \"" + fileName + "\"" : message;
 }
 
+// A blank object of a record's kind; null for a kind we do not know.
+std::unique_ptr<CardObject> NewObjectOfKind(int kind)
+{
+    if (kind == KindText)
+        return std::make_unique<TextObject>();
+    if (kind == KindImage)
+        return std::make_unique<ImageObject>();
+    return nullptr;
+}
+
 } // namespace
+
+std::vector<uint8_t> ObjectRecord(const CardObject& object)
+{
+    std::vector<uint8_t> bytes;
+    ByteWriter out(bytes);
+    object.SaveToStream(out);
+    return bytes;
+}
+
+std::unique_ptr<CardObject> ObjectFromRecord(std::span<const uint8_t> record)
+{
+    ByteReader in(record);
+    std::unique_ptr<CardObject> object = NewObjectOfKind(in.Peek());
+    if (object) {
+        object->LoadFromStream(in);
+        // As a read card does: far edges kept in range.
+        object->SetSize(object->Width, object->Height);
+    }
+    return object;
+}
 
 void ObjManager::SaveToFile(const std::string& fileName)
 {
@@ -130,12 +160,8 @@ void ObjManager::LoadRecords(ByteReader& in)
             modified_ = true;
             continue;
         }
-        std::unique_ptr<CardObject> object;
-        if (kind == KindText)
-            object = std::make_unique<TextObject>();
-        else if (kind == KindImage)
-            object = std::make_unique<ImageObject>();
-        else
+        std::unique_ptr<CardObject> object = NewObjectOfKind(kind);
+        if (!object)
             return;
         object->LoadFromStream(in);
         AddRead(std::move(object));

@@ -100,6 +100,10 @@ CardChangeKind ObjManager::Apply(UndoStep& step, bool undoing)
         if (step.Object && valid && step.Object->Kind == items_[size_t(step.Index)]->Kind)
             SwapContents(*items_[size_t(step.Index)], *step.Object);
         return CardChangeKind::Contents;
+    case UndoBackground:
+        if (step.Object && step.Object->Kind == KindImage)
+            SwapContents(*items_[0], *step.Object);
+        return CardChangeKind::Background;
     default: return CardChangeKind::Modified;
     }
 }

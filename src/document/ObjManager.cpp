@@ -164,6 +164,28 @@ void ObjManager::SetBackground(ImageObject&& source)
     Announce(CardChangeKind::Background, Union(before, {0, 0, CardWidth(), CardHeight()}));
 }
 
+void ObjManager::ReplaceBackground(ImageObject&& source, std::string name)
+{
+    // The step takes over the picture that goes; the mask and position stay
+    // on the card, so the step keeps copies of them to swap back.
+    const auto& bg = static_cast<const ImageObject&>(*items_[0]);
+    auto old = std::make_unique<ImageObject>();
+    old->Left = bg.Left;
+    old->Top = bg.Top;
+    old->Width = bg.Width;
+    old->Height = bg.Height;
+    old->Mask = bg.Mask;
+    old->Picture = std::move(static_cast<ImageObject&>(*items_[0]).Picture);
+    UndoStep step;
+    step.Kind = UndoBackground;
+    step.Name = std::move(name);
+    step.Index = 0;
+    step.Object = std::move(old);
+    // Pushed first, so the listeners SetBackground calls see the step.
+    Push(std::move(step));
+    SetBackground(std::move(source));
+}
+
 void ObjManager::AddRead(std::unique_ptr<CardObject> object)
 {
     if (count_ < Capacity) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ enum : uint8_t {
     UndoOrder = 6,
     UndoContent = 7,
     UndoAdd = 8,
+    UndoBackground = 9,
 };
 
 enum : int { OrderTop = 0, OrderBottom = 1, OrderUp = 2, OrderDown = 3 };
@@ -112,6 +114,9 @@ public:
     void SetBackground(const ImageObject& source);
     // The same, taking the picture over instead of copying it.
     void SetBackground(ImageObject&& source);
+    // SetBackground as a step of the history named `name`: Undo brings back
+    // the background picture and size as they were.
+    void ReplaceBackground(ImageObject&& source, std::string name);
     // Puts an object on top and selects it; false when the card is full (the
     // object is dropped).
     bool Add(std::unique_ptr<CardObject> object, std::string name = "Insert");
@@ -195,6 +200,13 @@ private:
 // from a card file's header; leaves both untouched, and returns false, when it
 // is not a card file. Other failures raise Error. True when both were read.
 bool ReadCardPreview(const std::string& fileName, Dib& bitmap, Point& size);
+
+// An object's record exactly as a card file stores it (kind, rectangle and
+// contents), so an object can travel on its own, on the clipboard say.
+std::vector<uint8_t> ObjectRecord(const CardObject& object);
+// The object such a record holds; null when its kind is none we know.
+// Raises Error for a record cut short or damaged.
+std::unique_ptr<CardObject> ObjectFromRecord(std::span<const uint8_t> record);
 
 // Exchanges the rectangles and contents of two objects of the same kind;
 // objects of different kinds stay as they are.

@@ -2,6 +2,7 @@
 #include "document/ObjectPlacement.h"
 
 #include "document/CardView.h"
+#include "document/ObjManager.h"
 #include "document/TextObject.h"
 
 #include <algorithm>
@@ -16,6 +17,31 @@ Point PlaceNewObject(const CardView& view, int32_t w, int32_t h)
         at.y += (view.CardExtent.y - h) / 2;
     }
     return at;
+}
+
+Point PlacePastedObject(const ObjManager& card, const CardView& view, const CardObject& pasted, int32_t step)
+{
+    const int64_t w = pasted.Width, h = pasted.Height;
+    auto offCard = [&](int64_t x, int64_t y) {
+        return x >= card.CardWidth() || y >= card.CardHeight() || x + w <= 0 || y + h <= 0;
+    };
+    int64_t x = pasted.Left, y = pasted.Top;
+    if (offCard(x, y))
+        return PlaceNewObject(view, pasted.Width, pasted.Height);
+    auto taken = [&] {
+        for (int32_t i = 1; i < card.Count(); ++i)
+            if (card.Item(i)->Left == x && card.Item(i)->Top == y)
+                return true;
+        return false;
+    };
+    // Each pass either finds a free place or passes one more object.
+    for (int32_t tries = 0; tries < card.Count() && taken(); ++tries) {
+        if (offCard(x + step, y + step))
+            break;
+        x += step;
+        y += step;
+    }
+    return {int32_t(x), int32_t(y)};
 }
 
 Point FitInsideCard(int32_t w, int32_t h, int32_t cardWidth, int32_t cardHeight)

@@ -9,11 +9,19 @@
 
 namespace morvaine {
 
+class CardObject;
 class CardView;
+class ObjManager;
 
 // Where a new object of w x h card units goes: centred in the visible part of
 // the card when it fits there both ways, else at the visible top-left corner.
 Point PlaceNewObject(const CardView& view, int32_t w, int32_t h);
+
+// Where a pasted object goes: where it was copied from, moved on by `step`
+// card units right and down while an object of the card already starts at
+// that place, so a copy pasted over its original shows beside it. An object
+// that would not touch the card at all goes where new objects go.
+Point PlacePastedObject(const ObjManager& card, const CardView& view, const CardObject& pasted, int32_t step);
 
 // The size a new picture of w x h card units takes on a card: unchanged
 // when it fits, else scaled down with its proportions kept (each side

@@ -474,7 +474,7 @@ private slots:
                               "Select &TWAIN Device...", "&Print...", "-", "Send &E-Mail...", "-", "E&xit"}));
         QVERIFY(!form.CmInitial->isVisible());
         QCOMPARE(Entries(form.findChild<QMenu*>("EditMenu")),
-                 QStringList({"&Undo", "&Redo", "D&elete", "-", "&Acquire Image File...", "Insert &Image File...",
+                 QStringList({"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "D&elete", "-", "&Acquire Image File...", "Insert &Image File...",
                               "Insert Te&xt...", "-", "Move Object to &Upward Level", "Move Object to &Downward Level",
                               "Move Object to &Top Level", "Move Object to &Bottom Level"}));
         QCOMPARE(Entries(form.findChild<QMenu*>("ObjectMenu")),

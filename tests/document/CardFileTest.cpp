@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <thread>
 
@@ -229,6 +230,55 @@ TEST_F(CardFile, SubstitutesMissingFonts)
         EXPECT_EQ(t.Font.Size, 17);
         EXPECT_EQ(t.Font.Color, Rgb(1, 2, 3));
     }
+}
+
+// An object on its own travels as the very record the card file holds for
+// it, and comes back whole; a damaged record is an error, an unknown kind
+// nothing.
+TEST_F(CardFile, ObjectRecordsAreTheCardFilesOwn)
+{
+    ObjManager m;
+    auto masked = std::make_unique<ImageObject>();
+    masked->Picture = Dib(5, 3, 24);
+    masked->Picture.SetPixel(1, 2, Rgb(200, 100, 50));
+    masked->Mask = Dib(5, 3, 1);
+    masked->Mask.SetPixel(4, 0, 1);
+    masked->Left = 12;
+    masked->Top = -3;
+    masked->Width = 50;
+    masked->Height = 30;
+    m.Add(std::move(masked));
+    m.Add(Text({"Grüße", "zwei"}, "DejaVu Sans"));
+    ASSERT_TRUE(Saved(m, Path("card.ziv")));
+    const std::vector<uint8_t> file = ReadFile(Path("card.ziv"));
+
+    for (int32_t i = 1; i < m.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const CardObject& o = *m.Item(i);
+        const std::vector<uint8_t> record = ObjectRecord(o);
+        EXPECT_NE(std::search(file.begin(), file.end(), record.begin(), record.end()), file.end())
+            << "the record is not the one the card file holds";
+        const std::unique_ptr<CardObject> back = ObjectFromRecord(record);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->Kind, o.Kind);
+        EXPECT_EQ((std::vector<int32_t>{back->Left, back->Top, back->Width, back->Height}),
+                  (std::vector<int32_t>{o.Left, o.Top, o.Width, o.Height}));
+        EXPECT_EQ(ObjectRecord(*back), record);
+
+        std::vector<uint8_t> cut(record.begin(), record.end() - 1);
+        EXPECT_THROW(ObjectFromRecord(cut), Error);
+    }
+    const std::unique_ptr<CardObject> copied = ObjectFromRecord(ObjectRecord(*m.Item(1)));
+    const auto& image = static_cast<const ImageObject&>(*copied);
+    EXPECT_EQ(image.Picture, static_cast<const ImageObject&>(*m.Item(1)).Picture);
+    EXPECT_EQ(image.Mask, static_cast<const ImageObject&>(*m.Item(1)).Mask);
+    EXPECT_EQ(static_cast<const TextObject&>(*ObjectFromRecord(ObjectRecord(*m.Item(2)))).Lines,
+              (std::vector<std::string>{"Grüße", "zwei"}));
+
+    std::vector<uint8_t> unknown = ObjectRecord(*m.Item(2));
+    unknown[0] = 9;
+    EXPECT_EQ(ObjectFromRecord(unknown), nullptr);
+    EXPECT_EQ(ObjectFromRecord({}), nullptr);
 }
 
 TEST_F(CardFile, ReadingStopsAtUnexpectedKinds)

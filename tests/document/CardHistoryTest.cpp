@@ -125,6 +125,57 @@ TEST(CardHistory, UndoAndRedoEachKindOfStep)
     }
 }
 
+// A background put in as a step of the history (a picture dropped as the
+// background) comes off with Undo, picture and size, and the steps before it
+// stay; SetBackground itself still leaves the history alone.
+TEST(CardHistory, ReplacedBackgroundIsOneStep)
+{
+    ObjManager m;
+    Objects(m);
+    m.MoveSelected(70, 80, "Move");
+    const std::string moved = State(m);
+    const Dib before = m.Background().Picture;
+
+    ImageObject photo;
+    photo.Picture = Dib(4, 6, 24);
+    photo.Picture.SetPixel(1, 1, Rgb(10, 20, 30));
+    photo.Width = m.CardWidth();
+    photo.Height = m.CardHeight();
+    const Dib replacing = photo.Picture;
+    // Each announcement with the history's depth as the listeners see it.
+    std::vector<std::pair<CardChangeKind, size_t>> seen;
+    m.AddListener([&](const CardChange& c) { seen.emplace_back(c.Kind, m.UndoDepth()); });
+    m.SetModified(false);
+    m.ReplaceBackground(std::move(photo), "Background");
+    EXPECT_EQ(m.Background().Picture, replacing);
+    EXPECT_TRUE(m.Modified());
+    EXPECT_EQ(m.UndoKind(), UndoBackground);
+    EXPECT_EQ(m.UndoName(), "Background");
+    EXPECT_EQ(m.UndoDepth(), 2u);
+
+    m.Undo();
+    EXPECT_EQ(m.Background().Picture, before);
+    EXPECT_EQ(State(m), moved);
+    m.Redo();
+    EXPECT_EQ(m.Background().Picture, replacing);
+    m.Undo();
+    m.Undo();
+    EXPECT_EQ(m.Background().Picture, before);
+    EXPECT_EQ(m.Item(1)->Left, 10) << "the move before it is still undone";
+    using K = CardChangeKind;
+    EXPECT_EQ(seen, (std::vector<std::pair<K, size_t>>{
+                        {K::Modified, 1}, {K::Background, 2}, {K::Background, 1}, {K::Background, 2},
+                        {K::Background, 1}, {K::Bounds, 0}}));
+
+    ImageObject plain;
+    plain.Picture = Dib(2, 2, 24);
+    plain.Width = 300;
+    plain.Height = 200;
+    m.SetBackground(plain);
+    EXPECT_EQ(m.CardWidth(), 300);
+    EXPECT_EQ(m.RedoDepth(), 2u) << "SetBackground keeps the history as it was";
+}
+
 TEST(CardHistory, UndoWalksBackThroughSeveralStepsAndANewChangeDropsRedo)
 {
     ObjManager m;
