@@ -122,9 +122,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        Dudodade::SetExecutablePath(Local(Path("morvaine")));
-        qputenv("MORVAINE_REGISTRY", QFile::encodeName(Path("absent.reg")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));
+        test::UsePrivateSettings(scratch_.path());
         TMainForm::QueueStartUpCommand = false;
         SetErrorHandler([this](const std::string& m) { errors_.push_back(m); });
     }
