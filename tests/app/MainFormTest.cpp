@@ -790,7 +790,7 @@ private slots:
         Dudodade::OpenPath = "/";
         form.SaveAsTo(Path("pictures/card.gif"));
         QCOMPARE(errors.size(), size_t(1));
-        QVERIFY(QString::fromStdString(errors[0]).contains(".bmp, .jpg or .png"));
+        QVERIFY(QString::fromStdString(errors[0]).contains(".bmp, .jpg, .png or .pdf"));
         QVERIFY(!QFile::exists(Path("pictures/card.gif")));
         QCOMPARE(QString::fromStdString(Dudodade::OpenPath), Path("pictures"));
         SetErrorHandler(std::move(previous));

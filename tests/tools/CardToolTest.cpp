@@ -274,7 +274,7 @@ TEST_F(CardTool, ExitStatusAndMessages)
         {{"info", Path("plain.txt")}, 1, "plain.txt: not a card file"},
         {{"thumbnail", Path("plain.txt"), Path("t.png")}, 1, "not a card file"},
         {{"render", Path("plain.txt"), Path("r.png")}, 1, "not a card file"},
-        {{"render", c, Path("r.gif")}, 2, ".bmp, .png, .jpg or .jpeg"},
+        {{"render", c, Path("r.gif")}, 2, ".bmp, .png, .jpg, .jpeg or .pdf"},
         {{"render", c, Path("r.bmp"), "--dpi", "0"}, 2, "--dpi: expected a whole number from 1 to 2400, got \"0\""},
         {{"render", c, Path("r.bmp"), "--dpi", "15x"}, 2, "--dpi: expected a whole number"},
         {{"render", c, Path("r.bmp"), "--dpi"}, 2, "--dpi: needs a value"},
