@@ -6,6 +6,7 @@
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "codecs/Codecs.h"
 #include "rules/FontDlgRules.h"
 #include "dialogs/TFontDlg.h"
 #include "dialogs/TInsImageDlg.h"
@@ -142,6 +143,8 @@ void TMainForm::CmInsertImageClick()
             if (chosen->Picture.Empty())
                 return;
             object->Picture = std::move(chosen->Picture);
+            // A photo keeps its JPEG bytes for PDF export while it is unchanged.
+            object->SetSourceJpeg(codecs::JpegSourceOf(path, object->Picture));
             // Transparency the file carries becomes the starting mask, so clip
             // art arrives without a white box around it.
             object->Mask = std::move(chosen->Mask);

@@ -124,6 +124,19 @@ void ImageObject::SetSourceJpeg(std::shared_ptr<const std::vector<uint8_t>> byte
     jpegPicture_ = Picture.Generation();
 }
 
+void ImageObject::SwapPictures(ImageObject& other)
+{
+    auto mine = SourceJpeg() ? jpeg_ : nullptr, theirs = other.SourceJpeg() ? other.jpeg_ : nullptr;
+    std::swap(Picture, other.Picture);
+    std::swap(Mask, other.Mask);
+    jpeg_.reset();
+    other.jpeg_.reset();
+    if (theirs)
+        SetSourceJpeg(std::move(theirs));
+    if (mine)
+        other.SetSourceJpeg(std::move(mine));
+}
+
 const std::vector<uint8_t>* ImageObject::SourceJpeg() const
 {
     return jpeg_ && !jpeg_->empty() && Picture.Generation() == jpegPicture_ ? jpeg_.get() : nullptr;

@@ -32,6 +32,9 @@ public:
     // no longer holds exactly the decoded pixels (any change to it).
     void SetSourceJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes);
     const std::vector<uint8_t>* SourceJpeg() const;
+    // Exchanges picture and mask with `other`, each JPEG source going with
+    // its picture.
+    void SwapPictures(ImageObject& other);
 
     // Loads a BMP file and sizes the object from its physical size. False,
     // with nothing changed, when the file is not a usable BMP.

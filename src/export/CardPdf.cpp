@@ -287,6 +287,7 @@ void WriteCardPdf(const ObjManager& card, const std::string& path, int pixelsPer
     OutputFile out(path);
     std::pair<std::FILE*, int> sink{out.Stream(), 0};
     Surface surface(cairo_pdf_surface_create_for_stream(WriteBytes, &sink, page.Width, page.Height));
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Morvaine");
     {
         cairo_t* cr = cairo_create(surface.get());
         FontFaces faces;
