@@ -480,13 +480,19 @@ TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
     background.Picture = std::move(picture);
     card.SetBackground(std::move(background));
     card.SetCardSize(1000, 1500);
+    auto text = std::make_unique<TextObject>();
+    text->Lines = {"Hello"};
+    text->Font.Name = "DejaVu Sans";
+    text->Left = text->Top = 100;
+    text->SetSize(400, 100);
+    card.Add(std::move(text));
     ASSERT_NO_THROW(card.SaveToFile(Path("card.ziv")));
     // The card as the editor holds it after opening the file.
     ObjManager opened;
     ASSERT_TRUE(opened.LoadFromFile(Path("card.ziv")));
     TPMultiImage io;
     // Same rule for the extension in both; JPEG's settings are each its own.
-    for (const char* ext : {".bmp", ".png", ".PNG", ".jpeg", ".JPG"}) {
+    for (const char* ext : {".bmp", ".png", ".PNG", ".jpeg", ".JPG", ".pdf"}) {
         SCOPED_TRACE(ext);
         const std::string editor = Path(std::string("editor") + ext), tool = Path(std::string("tool") + ext);
         ExportCard(opened, editor, io);
@@ -498,7 +504,12 @@ TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
         } else {
             const std::string bytes = ReadText(editor);
             EXPECT_GT(bytes.size(), 100u);
-            EXPECT_EQ(bytes, ReadText(tool));
+            // A PDF states when it was made; the rest is the same.
+            auto undated = [](std::string pdf) {
+                const size_t at = pdf.find("/CreationDate (");
+                return at == std::string::npos ? pdf : pdf.erase(at, pdf.find(')', at) - at);
+            };
+            EXPECT_EQ(undated(bytes), undated(ReadText(tool)));
         }
     }
 }
