@@ -225,9 +225,17 @@ void DrawLine(cairo_t* cr, const LaidLine& line, ColorRef color, FontFaces& face
     }
     for (const LaidPicture& p : line.Pictures) {
         // Colour glyphs are pictures: PDF fonts have one colour.
-        Surface s(cairo_image_surface_create_for_data(
-            reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(p.Pixels.data())), CAIRO_FORMAT_ARGB32,
-            p.PixelWidth, p.PixelHeight, p.PixelWidth * 4));
+        // In cairo's own memory: the page is written after the line has gone.
+        Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, p.PixelWidth, p.PixelHeight));
+        if (cairo_surface_status(s.get()) != CAIRO_STATUS_SUCCESS)
+            continue;
+        cairo_surface_flush(s.get());
+        uint8_t* data = cairo_image_surface_get_data(s.get());
+        const int stride = cairo_image_surface_get_stride(s.get());
+        for (int y = 0; y < p.PixelHeight; ++y)
+            std::memcpy(data + ptrdiff_t(y) * stride, p.Pixels.data() + size_t(y) * size_t(p.PixelWidth),
+                        size_t(p.PixelWidth) * 4);
+        cairo_surface_mark_dirty(s.get());
         cairo_save(cr);
         cairo_translate(cr, p.Left, p.Top);
         cairo_scale(cr, p.Width / p.PixelWidth, p.Height / p.PixelHeight);
@@ -235,7 +243,6 @@ void DrawLine(cairo_t* cr, const LaidLine& line, ColorRef color, FontFaces& face
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
         cairo_paint(cr);
         cairo_restore(cr);
-        cairo_surface_finish(s.get()); // cairo copies what it keeps before the pixels go
     }
 }
 
