@@ -20,8 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <tuple>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 namespace morvaine {
@@ -115,8 +115,9 @@ void DrawPicture(cairo_t* cr, const ImageObject& obj, const CardView& view)
     if (const std::vector<uint8_t>* jpeg = obj.SourceJpeg()) {
         // The copy stays alive with the surface: cairo reads it when the page is written.
         auto* bytes = new std::vector<uint8_t>(*jpeg);
-        cairo_surface_set_mime_data(picture.get(), CAIRO_MIME_TYPE_JPEG, bytes->data(), bytes->size(),
-                                    [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
+        cairo_surface_set_mime_data(
+            picture.get(), CAIRO_MIME_TYPE_JPEG, bytes->data(), bytes->size(),
+            [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
     }
     const Pattern source =
         StretchedPattern(picture.get(), obj.Picture.Width(), obj.Picture.Height(), dest, CAIRO_FILTER_GOOD);
@@ -137,7 +138,7 @@ void DrawPicture(cairo_t* cr, const ImageObject& obj, const CardView& view)
 
 // cairo font faces of the font files, opened once per export.
 class FontFaces {
-public:
+  public:
     FontFaces()
     {
         // One library for the program's life: cairo's font caches may keep
@@ -183,7 +184,7 @@ public:
         return face;
     }
 
-private:
+  private:
     FT_Library library_ = nullptr;
     std::map<std::tuple<std::string, int, bool>, cairo_font_face_t*> faces_;
 };
@@ -288,7 +289,8 @@ void WriteCardPdf(const ObjManager& card, const std::string& path, int pixelsPer
     const double scale = std::max(double(card.CardWidth()) / double(w), double(card.CardHeight()) / double(h));
     CardView view;
     view.CardExtent = {card.CardWidth(), card.CardHeight()};
-    view.DeviceExtent = {std::max(1, int32_t(card.CardWidth() / scale)), std::max(1, int32_t(card.CardHeight() / scale))};
+    view.DeviceExtent = {std::max(1, int32_t(card.CardWidth() / scale)),
+                         std::max(1, int32_t(card.CardHeight() / scale))};
     const PageSize page = CardPageSize(card.CardWidth(), card.CardHeight());
 
     OutputFile out(path);

@@ -29,7 +29,10 @@ bool HavePoppler()
                        ">/dev/null 2>&1") == 0;
 }
 
-std::string Quoted(const std::string& s) { return "'" + s + "'"; }
+std::string Quoted(const std::string& s)
+{
+    return "'" + s + "'";
+}
 
 // What a command writes to its standard output.
 std::string Output(const std::string& command)
@@ -165,13 +168,13 @@ void MakeCard(ObjManager& card, bool objects = true)
     photo->SetSize(250, 250);
     card.Add(std::move(photo));
 
-    card.Add(Text({"Happy Birthday", "Joy \xF0\x9F\x98\x80 and cake"}, "DejaVu Serif", 22, fsUnderline, ArrangeLeft,
-                  60, 60));
-    card.Add(Text({"Bold, slanted", "and struck"}, "Kaushan Script", 20, fsBold | fsItalic | fsStrikeOut,
-                  ArrangeRight, 60, 380));
+    card.Add(Text({"Happy Birthday", "Joy \xF0\x9F\x98\x80 and cake"}, "DejaVu Serif", 22, fsUnderline, ArrangeLeft, 60,
+                  60));
+    card.Add(Text({"Bold, slanted", "and struck"}, "Kaushan Script", 20, fsBold | fsItalic | fsStrikeOut, ArrangeRight,
+                  60, 380));
     if (FontEngine::Instance().IsInstalled("@Noto Sans CJK JP"))
-        card.Add(Text({"\xE7\xB8\xA6\xE6\x9B\xB8\xE3\x81\x8D abc", "\xE4\xBA\x8C\xE8\xA1\x8C"}, "@Noto Sans CJK JP",
-                      18, 0, ArrangeVertical, 1000, 380));
+        card.Add(Text({"\xE7\xB8\xA6\xE6\x9B\xB8\xE3\x81\x8D abc", "\xE4\xBA\x8C\xE8\xA1\x8C"}, "@Noto Sans CJK JP", 18,
+                      0, ArrangeVertical, 1000, 380));
 }
 
 } // namespace
@@ -235,7 +238,6 @@ TEST(CardPdf, LooksLikeThePictureExportWithTextInEmbeddedFonts)
         // whose mask is the wrong way round more than all; the viewer
         // smooths a stretched mask's steps a little.
         EXPECT_LT(MissedInk(page, picture, under, area), o.Kind == KindText ? 0.03 : 0.06) << "object " << i;
-
     }
 
     // Every font embedded, no text drawn as a picture.
@@ -263,8 +265,7 @@ TEST(CardPdf, PicturesGoInAtTheirOwnResolutionAJpegAsItsOwnBytes)
     const Dib original = Gradient(64, 48);
     codecs::EncodeJpegFile(original, dir / "photo.jpg", 90, 0);
     const std::string bytes = morvaine::test::ReadBytes(dir / "photo.jpg");
-    const Dib decoded =
-        codecs::DecodeJpeg({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}).Picture;
+    const Dib decoded = codecs::DecodeJpeg({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}).Picture;
     EXPECT_EQ(codecs::JpegSourceOf(dir / "photo.jpg", original), nullptr) << "the JPEG does not hold these pixels";
     ASSERT_NE(codecs::JpegSourceOf(dir / "photo.jpg", decoded), nullptr);
 
