@@ -38,7 +38,7 @@ Makes and inspects Morvaine card files (.ziv) without a display.
 Commands:
   info CARD                       print the card's size, thumbnail and objects as JSON
   render CARD OUT [--dpi N] [--quality Q]
-                                  draw the card into a .bmp, .png or .jpg picture
+                                  draw the card into a .bmp, .png or .jpg picture, or a .pdf
   thumbnail CARD OUT              write the thumbnail stored in the card (.bmp or .png)
   build SPEC.json OUT.ziv         make a card from a JSON description
   mail CARD --server HOST[:PORT] --from ADDR --to ADDR ...
@@ -72,6 +72,9 @@ trunc(height / 254 x N) pixels, on white, and writes it by OUT's extension:
   .bmp          24-bit BMP whose resolution says N pixels per inch
   .png          PNG
   .jpg, .jpeg   JPEG of quality Q
+  .pdf          one page of the card's physical size (width / 254 inches),
+                pictures at their own resolution, text as text laid out as
+                the picture at N pixels per inch shows it
 Options:
   --dpi N       pixels per inch, 1 to 2400 (default 150); no side may exceed 32768 pixels
   --quality Q   JPEG quality, 1 to 100 (default 90)
@@ -222,7 +225,7 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
     const int dpi = options.at("--dpi");
     const ExportFormat format = ExportFormatOf(outFile);
     if (format == ExportFormat::Unknown)
-        throw Failure{ExitUsage, outFile + ": the picture type is taken from the extension: .bmp, .png, .jpg or .jpeg"};
+        throw Failure{ExitUsage, outFile + ": the picture type is taken from the extension: .bmp, .png, .jpg, .jpeg or .pdf"};
 
     ObjManager card;
     LoadCard(session, cardFile, card);

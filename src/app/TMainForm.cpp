@@ -613,7 +613,7 @@ void TMainForm::CmSaveClick()
 QStringList TMainForm::SaveAsFilters()
 {
     return {QStringLiteral("Object script(*.ziv)"), QStringLiteral("Bitmap file(*.bmp)"),
-            QStringLiteral("JPEG file(*.jpg)"), QStringLiteral("PNG file(*.png)")};
+            QStringLiteral("JPEG file(*.jpg)"), QStringLiteral("PNG file(*.png)"), QStringLiteral("PDF file(*.pdf)")};
 }
 
 void TMainForm::CmSaveAsClick()

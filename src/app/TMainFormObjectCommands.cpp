@@ -6,6 +6,7 @@
 #include "app/Cursors.h"
 #include "app/TMainForm.h"
 #include "app/TPaintBox.h"
+#include "codecs/Codecs.h"
 #include "codecs/TPMultiImage.h"
 #include "rules/FontDlgRules.h"
 #include "rules/InsImageRules.h"
@@ -132,9 +133,11 @@ bool IsBmpName(const std::string& path)
 }
 
 // A decoded picture carries no resolution we trust: it is taken at 300 ppi.
-void TakeDecodedPicture(ImageObject& object, Dib picture, Dib mask)
+void TakeDecodedPicture(ImageObject& object, const std::string& path, Dib picture, Dib mask)
 {
     object.Picture = std::move(picture);
+    // A photo keeps its JPEG bytes for PDF export while it is unchanged.
+    object.SetSourceJpeg(codecs::JpegSourceOf(path, object.Picture));
     // Transparency the file carries becomes the starting mask, so clip art
     // arrives without a white box around it.
     object.Mask = std::move(mask);
@@ -164,7 +167,7 @@ std::unique_ptr<ImageObject> TMainForm::PictureObjectFromFile(const std::string&
     }
     if (image.Picture().Empty())
         return nullptr;
-    TakeDecodedPicture(*object, std::move(image.Picture()), image.Mask());
+    TakeDecodedPicture(*object, path, std::move(image.Picture()), image.Mask());
     return object;
 }
 
@@ -200,7 +203,7 @@ void TMainForm::CmInsertImageClick()
         // A file that did not decode leaves no preview: nothing to insert.
         if (chosen->Picture.Empty())
             return;
-        TakeDecodedPicture(*object, std::move(chosen->Picture), std::move(chosen->Mask));
+        TakeDecodedPicture(*object, path, std::move(chosen->Picture), std::move(chosen->Mask));
     }
     InsertPictureObject(std::move(object));
 }

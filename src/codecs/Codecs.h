@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -44,6 +45,13 @@ DecodedPicture DecodePicture(std::span<const uint8_t> data, PictureFormat format
 DecodedPicture DecodeBmp(std::span<const uint8_t> data);
 DecodedPicture DecodeJpeg(std::span<const uint8_t> data);
 DecodedPicture DecodePng(std::span<const uint8_t> data);
+// Whether `data` is a JPEG file (grey or colour, not CMYK) whose plain
+// decoding, with no colour profile applied and no turn, gives exactly
+// `picture`'s pixels: a reader of JPEG data then sees that very picture.
+bool JpegDecodesTo(std::span<const uint8_t> data, const Dib& picture);
+// The bytes of the file at `path` when JpegDecodesTo holds for them, for
+// writers that keep the original JPEG data (PDF); null otherwise.
+std::shared_ptr<const std::vector<uint8_t>> JpegSourceOf(const std::string& path, const Dib& picture);
 DecodedPicture DecodeGif(std::span<const uint8_t> data);
 DecodedPicture DecodeTiff(std::span<const uint8_t> data, int page);
 DecodedPicture DecodeWebp(std::span<const uint8_t> data);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "codecs/Codecs.h"
 #include "platform/OutputFile.h"
+#include "platform/SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <jerror.h>
@@ -236,6 +238,44 @@ DecodedPicture DecodeJpeg(std::span<const uint8_t> data)
     }
     ApplyOrientation(out, orientation);
     return out;
+}
+
+bool JpegDecodesTo(std::span<const uint8_t> data, const Dib& picture)
+{
+    if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF || picture.Empty())
+        return false;
+    DecodeJob job;
+    Dib plain;
+    if (!RunDecode(job, data, plain))
+        return false;
+    const J_COLOR_SPACE space = job.cinfo.jpeg_color_space;
+    if (!(space == JCS_GRAYSCALE || space == JCS_YCbCr || space == JCS_RGB) ||
+        plain.Width() != picture.Width() || plain.Height() != picture.Height())
+        return false;
+    std::vector<uint32_t> a(size_t(plain.Width())), b(size_t(plain.Width()));
+    for (int y = 0; y < plain.Height(); ++y) {
+        plain.ExpandRow(y, 0, plain.Width(), a.data());
+        picture.ExpandRow(y, 0, picture.Width(), b.data());
+        for (size_t x = 0; x < a.size(); ++x)
+            if ((a[x] ^ b[x]) & 0xFFFFFF)
+                return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> JpegSourceOf(const std::string& path, const Dib& picture)
+{
+    const std::optional<std::string> bytes = ReadSmallFile(path, size_t(MaxPictureBytes));
+    if (!bytes)
+        return nullptr;
+    auto data = std::make_shared<std::vector<uint8_t>>(bytes->begin(), bytes->end());
+    try {
+        if (JpegDecodesTo(*data, picture))
+            return data;
+    } catch (const Error&) {
+        // Too large to decode again: the pixels go in as they are.
+    }
+    return nullptr;
 }
 
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing)

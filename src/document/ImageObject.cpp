@@ -113,6 +113,33 @@ void ImageObject::Assign(const CardObject& source)
     AssignBounds(o);
     Picture = o.Picture;
     Mask = o.Mask;
+    jpeg_.reset();
+    if (o.SourceJpeg())
+        SetSourceJpeg(o.jpeg_);
+}
+
+void ImageObject::SetSourceJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    jpeg_ = std::move(bytes);
+    jpegPicture_ = Picture.Generation();
+}
+
+void ImageObject::SwapPictures(ImageObject& other)
+{
+    auto mine = SourceJpeg() ? jpeg_ : nullptr, theirs = other.SourceJpeg() ? other.jpeg_ : nullptr;
+    std::swap(Picture, other.Picture);
+    std::swap(Mask, other.Mask);
+    jpeg_.reset();
+    other.jpeg_.reset();
+    if (theirs)
+        SetSourceJpeg(std::move(theirs));
+    if (mine)
+        other.SetSourceJpeg(std::move(mine));
+}
+
+const std::vector<uint8_t>* ImageObject::SourceJpeg() const
+{
+    return jpeg_ && !jpeg_->empty() && Picture.Generation() == jpegPicture_ ? jpeg_.get() : nullptr;
 }
 
 bool ImageObject::LoadPicture(const std::string& fileName)

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace morvaine {
 
@@ -24,6 +25,16 @@ public:
     void LoadFromStream(ByteReader& in) override;
     std::unique_ptr<CardObject> Clone() const override;
     void Assign(const CardObject& source) override;
+
+    // The JPEG file the picture was decoded from: writers that take JPEG
+    // data (PDF) keep those bytes instead of compressing the pixels again.
+    // Kept with copies of the object; SourceJpeg() is null once the picture
+    // no longer holds exactly the decoded pixels (any change to it).
+    void SetSourceJpeg(std::shared_ptr<const std::vector<uint8_t>> bytes);
+    const std::vector<uint8_t>* SourceJpeg() const;
+    // Exchanges picture and mask with `other`, each JPEG source going with
+    // its picture.
+    void SwapPictures(ImageObject& other);
 
     // Loads a BMP file and sizes the object from its physical size. False,
     // with nothing changed, when the file is not a usable BMP.
@@ -51,6 +62,8 @@ private:
         }
     };
     mutable ScaledSlot scaled_;
+    std::shared_ptr<const std::vector<uint8_t>> jpeg_;
+    uint64_t jpegPicture_ = 0; // the picture's generation the bytes belong to
 
     bool DrawScaled(Canvas& canvas, const Rect& dest) const;
 };

@@ -30,8 +30,7 @@ void SwapContents(CardObject& a, CardObject& b)
     std::swap(a.Height, b.Height);
     if (a.Kind == KindImage) {
         auto &x = static_cast<ImageObject&>(a), &y = static_cast<ImageObject&>(b);
-        std::swap(x.Picture, y.Picture);
-        std::swap(x.Mask, y.Mask);
+        x.SwapPictures(y);
     } else if (a.Kind == KindText) {
         auto &x = static_cast<TextObject&>(a), &y = static_cast<TextObject&>(b);
         std::swap(x.Lines, y.Lines);

@@ -21,46 +21,62 @@ int ItalicExtra(FontEngine& engine, const morvaine::Font& font)
 
 } // namespace
 
+TextPlacement PlaceTextLines(const TextObject& obj, const CardView& view)
+{
+    TextPlacement out;
+    FontEngine& engine = FontEngine::Instance();
+    double h = double(obj.Font.Size) * 254 / 72 * view.DeviceExtent.x / view.CardExtent.x;
+    if (!(h >= 1))
+        h = 1;
+    if (h > 32767)
+        h = 32767;
+    out.Scaled = obj.Font;
+    out.Scaled.CellHeight = int(h);
+    out.Vertical = obj.Arrangement == ArrangeVertical;
+
+    const Point p1 = view.CardToDevice(obj.Left, obj.Top);
+    const Point p2 = view.CardToDevice(obj.Left + obj.Width, obj.Top + obj.Height);
+    const int64_t dl = p1.x, dt = p1.y, dr = p2.x, db = p2.y;
+    const int64_t n = int64_t(obj.Lines.size());
+    out.LineHeight = engine.TextHeight(out.Scaled);
+    const int extra = ItalicExtra(engine, out.Scaled);
+    for (int64_t i = 0; i < n; ++i) {
+        const std::string& line = obj.Lines[size_t(i)];
+        if (line.empty())
+            continue;
+        const int w = engine.TextWidth(out.Scaled, line) + extra;
+        if (w <= 0 || out.LineHeight <= 0)
+            continue;
+        int64_t x, y;
+        if (out.Vertical) {
+            x = dr - (dr - dl) * (i + 1) / n;
+            y = dt;
+        } else {
+            x = obj.Arrangement == ArrangeCenter ? dl + (dr - dl - w) / 2 : obj.Arrangement == ArrangeRight ? dr - w : dl;
+            y = dt + (db - dt) * i / n;
+        }
+        out.Lines.push_back({size_t(i), x, y, w});
+    }
+    return out;
+}
+
 void TextObject::Draw(CardView& view) const
 {
     if (!view.canvas || Lines.empty())
         return;
     Canvas& canvas = *view.canvas;
     FontEngine& engine = FontEngine::Instance();
-
-    double h = double(Font.Size) * 254 / 72 * view.DeviceExtent.x / view.CardExtent.x;
-    if (!(h >= 1))
-        h = 1;
-    if (h > 32767)
-        h = 32767;
-    morvaine::Font scaled = Font;
-    scaled.CellHeight = int(h);
+    const TextPlacement place = PlaceTextLines(*this, view);
+    const morvaine::Font& scaled = place.Scaled;
     canvas.font = scaled;
-
-    const Point p1 = view.CardToDevice(Left, Top);
-    const Point p2 = view.CardToDevice(Left + Width, Top + Height);
-    const int64_t dl = p1.x, dt = p1.y, dr = p2.x, db = p2.y;
-    const int64_t n = int64_t(Lines.size());
-    const int lineHeight = engine.TextHeight(scaled);
-    const int extra = ItalicExtra(engine, scaled);
+    const int lineHeight = place.LineHeight;
+    const bool vertical = place.Vertical;
     const Rect clip = canvas.ClipRect();
 
-    for (int64_t i = 0; i < n; ++i) {
-        const std::string& line = Lines[size_t(i)];
-        if (line.empty())
-            continue;
-        const int w = engine.TextWidth(scaled, line) + extra;
-        if (w <= 0 || lineHeight <= 0)
-            continue;
-        int64_t x, y;
-        const bool vertical = Arrangement == ArrangeVertical;
-        if (vertical) {
-            x = dr - (dr - dl) * (i + 1) / n;
-            y = dt;
-        } else {
-            x = Arrangement == ArrangeCenter ? dl + (dr - dl - w) / 2 : Arrangement == ArrangeRight ? dr - w : dl;
-            y = dt + (db - dt) * i / n;
-        }
+    for (const TextLinePlace& at : place.Lines) {
+        const std::string& line = Lines[at.Index];
+        const int64_t x = at.X, y = at.Y;
+        const int w = at.Width;
         // Skip lines that cannot reach the clip (a long card at high zoom).
         const int64_t bw = vertical ? lineHeight : w, bh = vertical ? w : lineHeight;
         if (x >= clip.Right || y >= clip.Bottom || x + bw <= clip.Left || y + bh <= clip.Top)

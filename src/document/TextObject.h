@@ -8,6 +8,8 @@
 
 namespace morvaine {
 
+class CardView;
+
 enum : uint8_t { ArrangeLeft = 0, ArrangeCenter = 1, ArrangeRight = 2, ArrangeVertical = 3 };
 
 // Lines of text in one font. Each line gets an equal slot of the height (or of
@@ -25,6 +27,24 @@ public:
     std::unique_ptr<CardObject> Clone() const override;
     void Assign(const CardObject& source) override;
 };
+
+// Where Draw puts the lines on the device of `view`: the font at the
+// device's cell height and, per non-empty line, the top-left corner of its
+// box and its width (italic overhang included). A vertical line's box is
+// turned clockwise about that corner's column: it is LineHeight wide and
+// Width tall.
+struct TextLinePlace {
+    size_t Index; // in Lines
+    int64_t X, Y;
+    int Width;
+};
+struct TextPlacement {
+    morvaine::Font Scaled;
+    int LineHeight = 0;
+    bool Vertical = false;
+    std::vector<TextLinePlace> Lines;
+};
+TextPlacement PlaceTextLines(const TextObject& obj, const CardView& view);
 
 // Chooses the font size so the text block approaches w x h card units, then
 // sets Width and Height from the measured text.

@@ -5,6 +5,7 @@
 #include "codecs/TPMultiImage.h"
 #include "document/CardBands.h"
 #include "document/CardPicture.h"
+#include "export/CardPdf.h"
 #include "platform/Error.h"
 
 #include <strings.h>
@@ -24,6 +25,8 @@ ExportFormat ExportFormatOf(const std::string& path)
         return ExportFormat::Jpeg;
     if (strcasecmp(ext, ".png") == 0)
         return ExportFormat::Png;
+    if (strcasecmp(ext, ".pdf") == 0)
+        return ExportFormat::Pdf;
     return ExportFormat::Unknown;
 }
 
@@ -38,7 +41,7 @@ Point CheckedSize(const ObjManager& card, const std::string& path, ExportFormat 
 {
     if (format == ExportFormat::Unknown)
         throw Error("\"" + path +
-                    "\" was not saved: cards are saved as .ziv files, pictures as .bmp, .jpg or .png files.");
+                    "\" was not saved: cards are saved as .ziv files, pictures as .bmp, .jpg, .png or .pdf files.");
     const int64_t w = CardPixels(card.CardWidth(), pixelsPerInch), h = CardPixels(card.CardHeight(), pixelsPerInch);
     if (w <= 0 || h <= 0 || w > Dib::MaxSide || h > Dib::MaxSide)
         throw Error("The card is too small or too large to be saved as a picture.");
@@ -50,6 +53,10 @@ void WriteCardPicture(const ObjManager& card, const std::string& path, ExportFor
                       int jpegQuality, int jpegSmoothing)
 {
     const Point size = CheckedSize(card, path, format, pixelsPerInch);
+    if (format == ExportFormat::Pdf) {
+        WriteCardPdf(card, path, pixelsPerInch);
+        return;
+    }
     const int w = size.x, h = size.y;
     // Drawn band by band as the writer takes the rows, never held whole.
     CardBands bands(card, w, h);

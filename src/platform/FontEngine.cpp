@@ -510,6 +510,56 @@ std::string FontEngine::FamilyAt(const Font& font, std::string_view utf8, size_t
     return {};
 }
 
+LaidLine FontEngine::LayOutLine(const Font& font, std::string_view utf8)
+{
+    LaidLine line;
+    std::lock_guard lock(impl_->Mutex);
+    impl_->Begin();
+    const FaceSource& source = impl_->Resolve(font);
+    SizedFace& primary = impl_->Sized(source, font);
+    line.CellHeight = primary.CellHeight;
+    line.Ascent = primary.Ascent;
+    if (utf8.empty())
+        return line;
+    const int64_t advance = impl_->Layout(font, source, primary, utf8);
+    line.Advance = int(Clamp(Round26(advance), 0, INT_MAX));
+    std::vector<std::pair<const SizedFace*, const FaceSource*>> seen;
+    for (const PlacedGlyph& g : impl_->Placed) {
+        SizedFace& sf = *g.Face;
+        const double x = double(g.Along) / 64;
+        // As DrawText: the baseline on a whole row, turned glyphs centred across the cell.
+        const double y = g.Turned ? double(Round26(int64_t(primary.CellHeight) * 32 - g.Across))
+                                  : double(int64_t(primary.Ascent) - Round26(g.Across));
+        if (sf.Color) {
+            LaidPicture p;
+            int left = 0, top = 0;
+            if (!ColorGlyphStrike(sf, g.Id, left, top, p.PixelWidth, p.PixelHeight, p.Pixels))
+                continue;
+            p.Left = x + left * sf.Scale;
+            p.Top = y - top * sf.Scale;
+            p.Width = p.PixelWidth * sf.Scale;
+            p.Height = p.PixelHeight * sf.Scale;
+            line.Pictures.push_back(std::move(p));
+            continue;
+        }
+        size_t face = 0;
+        while (face < seen.size() && !(seen[face].first == &sf && seen[face].second == g.Source))
+            ++face;
+        if (face == seen.size()) {
+            seen.emplace_back(&sf, g.Source);
+            line.Faces.push_back(
+                {g.Source->File, g.Source->Index, g.Source->Embolden, g.Source->Oblique, double(sf.Em26) / 64});
+        }
+        line.Glyphs.push_back({g.Id, int(face), x, y, g.Turned});
+    }
+    const int baseline = primary.Ascent;
+    if (font.Style & fsUnderline)
+        line.Strokes.emplace_back(baseline + primary.UnderlineTop, primary.UnderlineThickness);
+    if (font.Style & fsStrikeOut)
+        line.Strokes.emplace_back(baseline + primary.StrikeTop, primary.StrikeThickness);
+    return line;
+}
+
 void FontEngine::DrawText(const Font& font, std::string_view utf8, uint8_t* coverage, int width, int height,
                           ptrdiff_t stride, int x, int y, const ColorLayer* color)
 {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace morvaine {
@@ -24,6 +25,41 @@ bool IsUprightInVerticalText(char32_t c);
 struct ColorLayer {
     uint8_t* Pixels = nullptr;
     ptrdiff_t Stride = 0; // bytes
+};
+
+// A line laid out as DrawText lays it out, for writers that keep text as
+// glyphs of the font files (PDF). Lengths are pixels of the font's device,
+// y downwards, from the top-left corner of the line's cell.
+struct LaidFace {
+    std::string File;
+    int Index = 0;
+    bool Embolden = false;
+    bool Oblique = false;
+    double EmPixels = 0; // the size the glyphs are scaled to
+};
+struct LaidGlyph {
+    unsigned Id = 0;
+    int Face = 0; // in LaidLine::Faces
+    double X = 0, Y = 0; // the glyph's origin
+    // Turned a quarter turn counter-clockwise (an upright character of an "@" face).
+    bool Turned = false;
+};
+// A colour glyph (emoji) as a picture: premultiplied BGRA pixels of its
+// strike, drawn into the box Left, Top, Width x Height.
+struct LaidPicture {
+    double Left = 0, Top = 0, Width = 0, Height = 0;
+    int PixelWidth = 0, PixelHeight = 0;
+    std::vector<uint32_t> Pixels;
+};
+struct LaidLine {
+    int CellHeight = 0;
+    int Ascent = 0;
+    int Advance = 0; // rounded, as TextWidth
+    std::vector<LaidFace> Faces;
+    std::vector<LaidGlyph> Glyphs;
+    std::vector<LaidPicture> Pictures;
+    // Underline and strike-out rows (top and count), when the style asks for them.
+    std::vector<std::pair<int, int>> Strokes;
 };
 
 class FontEngine {
@@ -69,6 +105,10 @@ public:
     // `color` when given; without it they add their alpha to the coverage.
     void DrawText(const Font& font, std::string_view utf8, uint8_t* coverage, int width, int height,
                   ptrdiff_t stride, int x, int y, const ColorLayer* color = nullptr);
+
+    // The glyphs DrawText would draw for the line at (0, 0), with the faces
+    // that draw them; colour glyphs as pictures.
+    LaidLine LayOutLine(const Font& font, std::string_view utf8);
 
     // Whether the line draws any glyph in colour (an emoji face).
     bool HasColorGlyphs(const Font& font, std::string_view utf8);

@@ -354,6 +354,29 @@ std::unique_ptr<SizedFace> OpenSizedFace(FT_Library library, const FaceSource& s
     return sf;
 }
 
+bool ColorGlyphStrike(SizedFace& sf, unsigned glyph, int& left, int& top, int& width, int& rows,
+                      std::vector<uint32_t>& pixels)
+{
+    if (FT_Load_Glyph(sf.Face, glyph, FT_LOAD_COLOR))
+        return false;
+    const FT_GlyphSlot slot = sf.Face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP || bm.pixel_mode != FT_PIXEL_MODE_BGRA || !bm.width || !bm.rows)
+        return false;
+    left = slot->bitmap_left;
+    top = slot->bitmap_top;
+    width = int(bm.width);
+    rows = int(bm.rows);
+    pixels.resize(size_t(width) * size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* src = bm.buffer + ptrdiff_t(r) * bm.pitch;
+        for (int c = 0; c < width; ++c, src += 4)
+            pixels[size_t(r) * size_t(width) + size_t(c)] =
+                uint32_t(src[0]) | uint32_t(src[1]) << 8 | uint32_t(src[2]) << 16 | uint32_t(src[3]) << 24;
+    }
+    return true;
+}
+
 void DrawGlyph(FT_Library library, SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel,
                int64_t originX, int64_t baselineRow, const GlyphSurface& surface, bool turned)
 {

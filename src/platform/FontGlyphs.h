@@ -94,6 +94,11 @@ struct GlyphSurface {
 void DrawGlyph(FT_Library library, SizedFace& sf, const FaceSource& source, unsigned glyph, int subpixel,
                int64_t originX, int64_t baselineRow, const GlyphSurface& surface, bool turned = false);
 
+// A colour glyph's strike bitmap as it is stored (premultiplied BGRA), with
+// its left and top bearings in strike pixels; false when it has none.
+bool ColorGlyphStrike(SizedFace& sf, unsigned glyph, int& left, int& top, int& width, int& rows,
+                      std::vector<uint32_t>& pixels);
+
 // Smooth scaling along one axis: for each destination pixel the source
 // pixels it takes and their weights (summing to at most 1; less where the
 // footprint leaves the source). Destination pixel d covers source

@@ -9,7 +9,7 @@
 namespace morvaine::print {
 
 CopyPainter::CopyPainter(const ObjManager& card, Point extent, Point cardOrigin, Point cardExtent,
-                         int64_t maxCachedPixels)
+                         int64_t maxCachedPixels, const Progress& progress)
     : card_(card), extent_(extent), cardOrigin_(cardOrigin), cardExtent_(cardExtent)
 {
     if (extent.x <= 0 || extent.y <= 0 || extent.x > Dib::MaxSide || extent.y > Dib::MaxSide ||
@@ -23,7 +23,14 @@ CopyPainter::CopyPainter(const ObjManager& card, Point extent, Point cardOrigin,
     view.DeviceExtent = extent;
     view.CardOrigin = cardOrigin;
     view.CardExtent = cardExtent;
-    card.Draw(view);
+    // As ObjManager::Draw, an object at a time.
+    for (int32_t i = 0; i < card.Count(); ++i) {
+        const CardObject& o = *card.Item(i);
+        if (view.IntersectsView(o.Left, o.Top, int32_t(int64_t(o.Left) + o.Width), int32_t(int64_t(o.Top) + o.Height)))
+            o.Draw(view);
+        if (progress)
+            progress(i + 1, card.Count());
+    }
 }
 
 void DrawCutLine(Canvas& canvas, Point o, Point e)

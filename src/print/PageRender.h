@@ -20,8 +20,11 @@ public:
     // Cards of at most this many device pixels are drawn once and copied.
     static constexpr int64_t MaxCachedPixels = int64_t(16) << 20;
 
+    // `progress`, when given, hears after each object of the card drawn how
+    // many of how many are done.
+    using Progress = std::function<void(int done, int total)>;
     CopyPainter(const ObjManager& card, Point extent, Point cardOrigin, Point cardExtent,
-                int64_t maxCachedPixels = MaxCachedPixels);
+                int64_t maxCachedPixels = MaxCachedPixels, const Progress& progress = {});
 
     Point Extent() const { return extent_; }
 

@@ -9,6 +9,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -201,7 +203,7 @@ void TPreviewPrintDlg::Build()
             group->addButton(b, i);
             g->addWidget(b, i / 3, i % 3);
             Anchors[size_t(i)] = b;
-            connect(b, &QToolButton::clicked, this, [this] { StartTimer(); });
+            connect(b, &QToolButton::clicked, this, [this] { OptionChanged(); });
         }
         Anchors[print::AnchorCenter]->setChecked(true);
     }
@@ -284,14 +286,17 @@ void TPreviewPrintDlg::Build()
     connect(CopiesEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::CopiesEditChange);
     connect(CopiesEdit, &QLineEdit::editingFinished, this, &TPreviewPrintDlg::CopiesEditFinished);
     connect(DupelicateBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::DupelicateBoxClick);
-    connect(ClippingBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::StartTimer);
-    connect(KeepLimitBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::StartTimer);
+    connect(ClippingBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::OptionChanged);
+    connect(KeepLimitBox, &QCheckBox::toggled, this, &TPreviewPrintDlg::OptionChanged);
     connect(LeftEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
     connect(TopEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
     connect(AutomaticRadio, &QRadioButton::toggled, this, &TPreviewPrintDlg::AutomaticRadioClick);
     connect(DupeAutoRadio, &QRadioButton::toggled, this, &TPreviewPrintDlg::DupeAutoRadioClick);
     connect(DupeXSpcEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
     connect(DupeYSpcEdit, &QLineEdit::textChanged, this, &TPreviewPrintDlg::StartTimer);
+    // Counts are typed values too.
+    connect(DupeXNumSpin, &QSpinBox::valueChanged, this, &TPreviewPrintDlg::StartTimer);
+    connect(DupeYNumSpin, &QSpinBox::valueChanged, this, &TPreviewPrintDlg::StartTimer);
     connect(PrintModeButtons, &QButtonGroup::idClicked, this, &TPreviewPrintDlg::PrintModeRadioGroupClick);
 
     FormCreate();
@@ -327,6 +332,52 @@ void TPreviewPrintDlg::StartTimer()
 {
     if (!UpdateTimer->isActive())
         UpdateTimer->start();
+}
+
+void TPreviewPrintDlg::OptionChanged()
+{
+    if (!applyingPreset_)
+        RedrawNow();
+}
+
+void TPreviewPrintDlg::RedrawNow()
+{
+    UpdateTimer->stop();
+    ComputeLayout();
+    PreparePainter();
+    PaintClient->update();
+}
+
+void TPreviewPrintDlg::PreparePainter()
+{
+    if (preparing_ || SheetRect.IsEmpty() || (previewPainter_ && previewPainter_->Extent() == PreviewPlan.Extent))
+        return;
+    preparing_ = true;
+    BusyCursor busy;
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> progress;
+    auto step = [&](int done, int total) {
+        if (!progress && done < total && clock.elapsed() >= ProgressDelay) {
+            // No cancel button: the preview needs the whole card.
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Drawing the preview..."), QString(), 0,
+                                                         total, this);
+            progress->setWindowModality(Qt::WindowModal);
+            progress->setMinimumDuration(0);
+        }
+        if (progress)
+            progress->setValue(done);
+    };
+    try {
+        previewPainter_.reset();
+        previewPainter_ = std::make_unique<print::CopyPainter>(document_, PreviewPlan.Extent, PreviewView.CardOrigin,
+                                                               PreviewView.CardExtent,
+                                                               print::CopyPainter::MaxCachedPixels, step);
+    } catch (...) {
+        preparing_ = false;
+        throw;
+    }
+    preparing_ = false;
 }
 
 print::LayoutFields TPreviewPrintDlg::Fields() const
@@ -388,6 +439,9 @@ void TPreviewPrintDlg::ComputeLayout()
 
 void TPreviewPrintDlg::PaintClientPaint()
 {
+    // While the card is drawn for a new size, the sheet keeps its last picture.
+    if (preparing_)
+        return;
     BusyCursor busy;
     const int CW = PaintClient->width(), CH = PaintClient->height();
     if (!sheet_ || sheet_->size() != QSize(CW, CH))
@@ -445,6 +499,7 @@ void TPreviewPrintDlg::UnitComboChange()
     // forth does not wear the shown number down by its rounding.
     const double w = ExactValue(WidthEdit);
     SetNumber(WidthEdit, UnitCombo->currentIndex() == 1 ? w / 2.54 : w * 2.54);
+    OptionChanged();
 }
 
 void TPreviewPrintDlg::WidthEditChange()
@@ -479,6 +534,7 @@ void TPreviewPrintDlg::CloseBtnClick()
 void TPreviewPrintDlg::UpdateTimerTimer()
 {
     ComputeLayout();
+    PreparePainter();
     PaintClient->update();
     UpdateTimer->stop();
 }
@@ -487,6 +543,7 @@ void TPreviewPrintDlg::DupelicateBoxClick()
 {
     StartTimer();
     DupeGroupBox->setEnabled(DupelicateBox->isChecked());
+    OptionChanged();
 }
 
 void TPreviewPrintDlg::AutomaticRadioClick()
@@ -496,17 +553,20 @@ void TPreviewPrintDlg::AutomaticRadioClick()
     LeftEdit->setEnabled(ManualRadio->isChecked());
     TopEdit->setEnabled(ManualRadio->isChecked());
     StartTimer();
+    OptionChanged();
 }
 
 void TPreviewPrintDlg::DupeAutoRadioClick()
 {
     DupeXNumSpin->setEnabled(DupeManualRadio->isChecked());
     DupeYNumSpin->setEnabled(DupeManualRadio->isChecked());
+    OptionChanged();
 }
 
 void TPreviewPrintDlg::PrintModeRadioGroupClick()
 {
     const int entry = PrintModeButtons->checkedId();
+    applyingPreset_ = true;
     if (entry >= 1 && entry < print::PresetCount) {
         const print::Preset& preset = print::PresetAt(entry);
         {
@@ -530,6 +590,8 @@ void TPreviewPrintDlg::PrintModeRadioGroupClick()
         Printer->setPageOrientation(preset.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
     EnableForMode();
+    applyingPreset_ = false;
+    RedrawNow();
 }
 
 void TPreviewPrintDlg::EnableForMode()

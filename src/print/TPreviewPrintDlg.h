@@ -119,6 +119,11 @@ public:
     // Enables the timer unless it runs: a burst of changes is refreshed once,
     // 2000 ms after its first change.
     void StartTimer();
+    // A preset or an option changed: lay out and draw the preview now; the
+    // timer stays for typed values. A card that takes longer than
+    // ProgressDelay ms to draw shows a progress window meanwhile.
+    void RedrawNow();
+    int ProgressDelay = 400;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -126,6 +131,8 @@ protected:
 private:
     const ObjManager& document_;
     bool shown_ = false;
+    bool applyingPreset_ = false; // one redraw for all the fields a preset writes
+    bool preparing_ = false;      // the card is being drawn for the preview
     int copiesPosition_ = 1;
     std::unique_ptr<print::CopyPainter> previewPainter_;
     std::unique_ptr<QImage> sheet_;
@@ -143,6 +150,9 @@ private:
     // The PDF file for this print, asked every time; empty when cancelled.
     QString AskPdfFile();
     void EnableForMode();
+    void OptionChanged();
+    // Draws the card at the preview's size unless that is done already.
+    void PreparePainter();
     void StepCopies(int delta);
 };
 

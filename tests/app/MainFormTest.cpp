@@ -729,7 +729,7 @@ private slots:
         QCOMPARE(seen.directory, Path("cards"));
         QCOMPARE(seen.proposed, QStringLiteral("Noname"));
         QCOMPARE(seen.filters, QStringList({"Object script(*.ziv)", "Bitmap file(*.bmp)", "JPEG file(*.jpg)",
-                                            "PNG file(*.png)"}));
+                                            "PNG file(*.png)", "PDF file(*.pdf)"}));
         QVERIFY(form.ObjMgr.Modified());
 
         // A titled card proposes its own name in its own folder.
@@ -785,12 +785,23 @@ private slots:
         }
         QVERIFY(errors.empty());
         QVERIFY(form.ObjMgr.FileName().empty());
+        // A PDF of the card's own size, the card untouched.
+        form.ObjMgr.SetModified(true);
+        form.SaveAsTo(Path("pictures/card.PDF"));
+        QVERIFY(errors.empty());
+        QFile pdf(Path("pictures/card.PDF"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF-"));
+        QVERIFY(bytes.contains("/MediaBox [ 0 0 425.19685 283.464567 ]"));
+        QVERIFY(form.ObjMgr.FileName().empty());
+        QVERIFY(form.ObjMgr.Modified());
 
         // Another extension: a clear message, no file, the folder still remembered.
         Dudodade::OpenPath = "/";
         form.SaveAsTo(Path("pictures/card.gif"));
         QCOMPARE(errors.size(), size_t(1));
-        QVERIFY(QString::fromStdString(errors[0]).contains(".bmp, .jpg or .png"));
+        QVERIFY(QString::fromStdString(errors[0]).contains(".bmp, .jpg, .png or .pdf"));
         QVERIFY(!QFile::exists(Path("pictures/card.gif")));
         QCOMPARE(QString::fromStdString(Dudodade::OpenPath), Path("pictures"));
         SetErrorHandler(std::move(previous));

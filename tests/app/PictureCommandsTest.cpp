@@ -636,6 +636,10 @@ private slots:
         const Point at = PlaceNewObject(form.View, width, height);
         QCOMPARE((QList<int>{o->Left, o->Top}), (QList<int>{at.x, at.y}));
         QVERIFY(o->Left >= 0 && o->Top >= 0 && o->Left + o->Width <= 1000 && o->Top + o->Height <= 1500);
+        // A photo keeps its JPEG file's bytes for the PDF export.
+        QCOMPARE(o->SourceJpeg() != nullptr, file.endsWith(".jpg"));
+        if (o->SourceJpeg())
+            QCOMPARE(o->SourceJpeg()->size(), size_t(QFileInfo(QString::fromStdString(path)).size()));
     }
 
     void externalEditorNotFound_data()

@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -139,6 +140,24 @@ bool BlackNear(const QImage& img, int x, int y)
     return false;
 }
 
+// Hands every event of the application to `seen` while it lives.
+class EventWatch : public QObject {
+public:
+    explicit EventWatch(std::function<void(QObject*, QEvent*)> seen) : seen_(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~EventWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        seen_(watched, e);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> seen_;
+};
+
 } // namespace
 
 class PreviewPrintTest : public QObject {
@@ -201,17 +220,90 @@ private slots:
         QCOMPARE(d.UpdateTimer->interval(), 2000);
         d.UpdateTimerTimer();
         QVERIFY(!d.UpdateTimer->isActive());
-        d.ClippingBox->setChecked(true);
+        // Typed values wait for it.
+        d.DupeYSpcEdit->setText("0.3");
         QVERIFY(d.UpdateTimer->isActive());
         const int first = d.UpdateTimer->remainingTime();
         QTest::qWait(60);
         d.DupeXSpcEdit->setText("0.5");
         QVERIFY(d.UpdateTimer->remainingTime() < first);
-        // Piece mode changes do not start it.
+        // Piece mode is an option: drawn at once, nothing left for the timer.
         d.UpdateTimerTimer();
         d.DupeManualRadio->setChecked(true);
         QVERIFY(!d.UpdateTimer->isActive());
         QVERIFY(d.DupeXNumSpin->isEnabledTo(d.DupeGroupBox));
+        d.DupeXNumSpin->setValue(3);
+        QVERIFY(d.UpdateTimer->isActive());
+    }
+
+    void presetsAndOptionsRedrawAtOnce()
+    {
+        Opened o;
+        TPreviewPrintDlg& d = *o.dialog;
+        QVERIFY(QTest::qWaitForWindowExposed(&*o.dialog));
+        d.UpdateTimerTimer();
+        QCoreApplication::processEvents();
+        const QImage single = d.SheetPicture().copy();
+        QCOMPARE(d.PreviewPlan.Origins.size(), size_t(1));
+
+        // Each change is laid out and painted before the next event; the
+        // plan then is what the fields give.
+        const struct {
+            const char* name;
+            std::function<void()> change;
+            bool moves; // the copies move or change size
+        } changes[] = {
+            {"preset", [&] { d.PrintModeButtons->button(5)->click(); }, true}, // Business Card(Landscape)
+            {"customize", [&] { d.PrintModeButtons->button(0)->click(); }, false},
+            {"duplicates off", [&] { d.DupelicateBox->click(); }, true},
+            {"automatic margins", [&] { d.AutomaticRadio->click(); }, true},
+            {"anchor", [&] { d.Anchors[0]->click(); }, true},
+            {"duplicates on", [&] { d.DupelicateBox->click(); }, true},
+            {"manual margins", [&] { d.ManualRadio->click(); }, true},
+        };
+        for (const auto& c : changes) {
+            const print::PagePlan before = d.PreviewPlan;
+            c.change();
+            QVERIFY2(!d.UpdateTimer->isActive(), c.name);
+            const print::PagePlan shown = d.PreviewPlan;
+            d.ComputeLayout();
+            QVERIFY2(shown.Origins == d.PreviewPlan.Origins && shown.Extent == d.PreviewPlan.Extent, c.name);
+            QVERIFY2(!c.moves || shown.Origins != before.Origins || shown.Extent != before.Extent, c.name);
+            QCoreApplication::processEvents();
+            QVERIFY2(d.SheetPicture() != single, c.name);
+        }
+        // Ten business cards, painted without the timer.
+        d.PrintModeButtons->button(5)->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(d.PreviewPlan.Origins.size(), size_t(10));
+        const Point second = d.PreviewPlan.Origins[1], e = d.PreviewPlan.Extent;
+        QVERIFY(IsRed(d.SheetPicture().pixel(second.x + e.x / 2, second.y + e.y / 2)));
+    }
+
+    void aSlowRedrawShowsItsProgress()
+    {
+        auto card = RedCard();
+        for (int i = 0; i < 6; ++i) {
+            auto o = std::make_unique<ImageObject>();
+            o->Picture = Dib(4, 4, 24);
+            o->Left = o->Top = 100 * i;
+            o->SetSize(300, 300);
+            card->Add(std::move(o));
+        }
+        TPreviewPrintDlg d(*card, PdfPrinter(QString()));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        // Every draw counts as slow here.
+        d.ProgressDelay = 0;
+        int shown = 0;
+        EventWatch watch([&](QObject* w, QEvent* e) {
+            if (e->type() == QEvent::Show && qobject_cast<QProgressDialog*>(w))
+                ++shown;
+        });
+        d.PrintModeButtons->button(5)->click();
+        QVERIFY(shown > 0);
+        QVERIFY(!d.findChild<QProgressDialog*>());
+        QCOMPARE(d.PreviewPlan.Origins.size(), size_t(10));
     }
 
     void presetsFillTheFieldsTurnThePaperAndLockTheControls()

@@ -446,6 +446,42 @@ TEST_F(TPMultiImageTest, ExifOrientationTurnsJpegUpright)
     }
 }
 
+TEST_F(TPMultiImageTest, AJpegStandsForItsPictureOnlyWhenReadAsItIs)
+{
+    const std::vector<uint8_t> rgb = QuadrantRgb(64, 32);
+    std::vector<uint8_t> grey(16 * 8, 90), cmyk;
+    for (int i = 0; i < 16 * 8; ++i)
+        cmyk.insert(cmyk.end(), {255, 0, 0, 255});
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool kept; // the file's bytes may stand for the picture read from it
+    } cases[] = {
+        {"colour", EncodeJpeg(64, 32, 3, JCS_RGB, rgb), true},
+        {"grey", EncodeJpeg(16, 8, 1, JCS_GRAYSCALE, grey), true},
+        {"upright as stored", EncodeJpeg(64, 32, 3, JCS_RGB, rgb, ExifBlock(1)), true},
+        {"mirrored on reading", EncodeJpeg(64, 32, 3, JCS_RGB, rgb, ExifBlock(2)), false},
+        {"turned on reading", EncodeJpeg(64, 32, 3, JCS_RGB, rgb, ExifBlock(6)), false},
+        {"CMYK", EncodeJpeg(16, 8, 4, JCS_CMYK, cmyk), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Save("photo.jpg", c.bytes);
+        image.LoadFromFile(path);
+        const auto source = codecs::JpegSourceOf(path, image.Picture());
+        EXPECT_EQ(source != nullptr, c.kept);
+        if (source)
+            EXPECT_EQ(std::string(source->begin(), source->end()), c.bytes);
+        // Another picture of the same size is not what the file holds.
+        Dib other = image.Picture();
+        other.SetPixel(0, 0, other.GetPixel(0, 0) ^ 0x404040);
+        EXPECT_EQ(codecs::JpegSourceOf(path, other), nullptr);
+    }
+    const std::string png = Save("photo.png", "");
+    codecs::EncodePngFile(Dib(4, 4, 24), Dib(), png);
+    EXPECT_EQ(codecs::JpegSourceOf(png, Dib(4, 4, 24)), nullptr);
+}
+
 TEST(ExifOrientation, ReadsTheTagAndRejectsDamagedBlocks)
 {
     auto orientation = [](const std::string& block) {

@@ -267,3 +267,37 @@ TEST(CardHistory, ClearedByANewCardAndByOpeningOne)
     EXPECT_FALSE(m.CanRedo());
     std::filesystem::remove(path);
 }
+
+TEST(CardHistory, APicturesJpegSourceFollowsItsPixels)
+{
+    // Stand-in bytes: the card never reads them, it only keeps them with the
+    // pixels they were decoded to.
+    const auto jpeg = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{0xFF, 0xD8, 0xFF});
+    ObjManager m;
+    auto photo = Image(10, 20, 30, 40);
+    photo->SetSourceJpeg(jpeg);
+    m.Add(std::move(photo));
+    auto current = [&] { return static_cast<const ImageObject*>(m.Item(m.Count() - 1))->SourceJpeg(); };
+    ASSERT_EQ(current(), jpeg.get());
+
+    // Moving and copying keep the pixels, so the bytes stay.
+    m.MoveSelected(50, 60);
+    EXPECT_EQ(current(), jpeg.get());
+    EXPECT_EQ(static_cast<const ImageObject&>(*m.Item(1)->Clone()).SourceJpeg(), jpeg.get());
+
+    // An edited picture no longer holds what the bytes decode to.
+    auto edited = std::make_unique<ImageObject>();
+    edited->Assign(*m.Item(1));
+    ASSERT_EQ(edited->SourceJpeg(), jpeg.get());
+    edited->Picture.SetPixel(0, 0, Rgb(9, 9, 9));
+    EXPECT_EQ(edited->SourceJpeg(), nullptr);
+    m.ReplaceSelected(std::move(edited), "Colour Adjust");
+    EXPECT_EQ(current(), nullptr);
+    // Undo brings the photo's own pixels back, and the bytes with them.
+    m.Undo();
+    EXPECT_EQ(current(), jpeg.get());
+    m.Redo();
+    EXPECT_EQ(current(), nullptr);
+    m.Undo();
+    EXPECT_EQ(current(), jpeg.get());
+}

@@ -274,7 +274,7 @@ TEST_F(CardTool, ExitStatusAndMessages)
         {{"info", Path("plain.txt")}, 1, "plain.txt: not a card file"},
         {{"thumbnail", Path("plain.txt"), Path("t.png")}, 1, "not a card file"},
         {{"render", Path("plain.txt"), Path("r.png")}, 1, "not a card file"},
-        {{"render", c, Path("r.gif")}, 2, ".bmp, .png, .jpg or .jpeg"},
+        {{"render", c, Path("r.gif")}, 2, ".bmp, .png, .jpg, .jpeg or .pdf"},
         {{"render", c, Path("r.bmp"), "--dpi", "0"}, 2, "--dpi: expected a whole number from 1 to 2400, got \"0\""},
         {{"render", c, Path("r.bmp"), "--dpi", "15x"}, 2, "--dpi: expected a whole number"},
         {{"render", c, Path("r.bmp"), "--dpi"}, 2, "--dpi: needs a value"},
@@ -480,13 +480,19 @@ TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
     background.Picture = std::move(picture);
     card.SetBackground(std::move(background));
     card.SetCardSize(1000, 1500);
+    auto text = std::make_unique<TextObject>();
+    text->Lines = {"Hello"};
+    text->Font.Name = "DejaVu Sans";
+    text->Left = text->Top = 100;
+    text->SetSize(400, 100);
+    card.Add(std::move(text));
     ASSERT_NO_THROW(card.SaveToFile(Path("card.ziv")));
     // The card as the editor holds it after opening the file.
     ObjManager opened;
     ASSERT_TRUE(opened.LoadFromFile(Path("card.ziv")));
     TPMultiImage io;
     // Same rule for the extension in both; JPEG's settings are each its own.
-    for (const char* ext : {".bmp", ".png", ".PNG", ".jpeg", ".JPG"}) {
+    for (const char* ext : {".bmp", ".png", ".PNG", ".jpeg", ".JPG", ".pdf"}) {
         SCOPED_TRACE(ext);
         const std::string editor = Path(std::string("editor") + ext), tool = Path(std::string("tool") + ext);
         ExportCard(opened, editor, io);
@@ -498,7 +504,12 @@ TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
         } else {
             const std::string bytes = ReadText(editor);
             EXPECT_GT(bytes.size(), 100u);
-            EXPECT_EQ(bytes, ReadText(tool));
+            // A PDF states when it was made; the rest is the same.
+            auto undated = [](std::string pdf) {
+                const size_t at = pdf.find("/CreationDate (");
+                return at == std::string::npos ? pdf : pdf.erase(at, pdf.find(')', at) - at);
+            };
+            EXPECT_EQ(undated(bytes), undated(ReadText(tool)));
         }
     }
 }
