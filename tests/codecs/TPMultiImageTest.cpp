@@ -470,8 +470,9 @@ TEST_F(TPMultiImageTest, AJpegStandsForItsPictureOnlyWhenReadAsItIs)
         image.LoadFromFile(path);
         const auto source = codecs::JpegSourceOf(path, image.Picture());
         EXPECT_EQ(source != nullptr, c.kept);
-        if (source)
+        if (source) {
             EXPECT_EQ(std::string(source->begin(), source->end()), c.bytes);
+        }
         // Another picture of the same size is not what the file holds.
         Dib other = image.Picture();
         other.SetPixel(0, 0, other.GetPixel(0, 0) ^ 0x404040);

@@ -252,8 +252,9 @@ TEST(CardPdf, LooksLikeThePictureExportWithTextInEmbeddedFonts)
         }
     // The synthesised bold face is cairo's own outline font.
     EXPECT_NE(fonts.find("+DejaVuSerif "), std::string::npos) << fonts;
-    if (card.Count() > 4)
+    if (card.Count() > 4) {
         EXPECT_NE(fonts.find("+NotoSansCJKjp"), std::string::npos) << fonts;
+    }
     EXPECT_GE(listed, 2) << fonts;
 }
 
