@@ -269,7 +269,8 @@ FoldedManifest ParseManifest(std::string_view text, const std::string& fileName)
         !(*panel)[1].is_number_integer())
         throw bad("\"panel\" is not [width, height]");
     const int64_t w = (*panel)[0].get<int64_t>(), h = (*panel)[1].get<int64_t>();
-    if (w <= 0 || h <= 0 || w > INT32_MAX || h > INT32_MAX)
+    // Twice a side must still be a length: the sheet holds two panels.
+    if (w <= 0 || h <= 0 || w > INT32_MAX / 2 || h > INT32_MAX / 2)
         throw bad("the panel size is out of range");
     m.Panel = {int32_t(w), int32_t(h)};
     const auto faces = j.find("faces");
@@ -299,7 +300,7 @@ bool FoldedCard::Modified() const
 
 void FoldedCard::Reset(FoldKind kind, Point panel)
 {
-    if (panel.x <= 0 || panel.y <= 0)
+    if (panel.x <= 0 || panel.y <= 0 || panel.x > INT32_MAX / 2 || panel.y > INT32_MAX / 2)
         throw Error("A folded card's panel needs a width and a height.");
     kind_ = kind;
     panel_ = panel;
