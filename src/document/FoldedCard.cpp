@@ -397,6 +397,17 @@ void FoldedCard::LoadFromFile(const std::string& fileName)
     fileName_ = fileName;
 }
 
+bool LooksLikeFoldedCard(const std::string& fileName)
+{
+    try {
+        const InputFile file(fileName);
+        uint8_t head[4] = {};
+        return file.ReadSomeAt(0, head, 4) == 4 && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 bool IsFoldedCardName(const std::string& fileName)
 {
     return fileName.size() > 5 && strcasecmp(fileName.c_str() + fileName.size() - 5, ".zivf") == 0;

@@ -79,6 +79,10 @@ private:
     std::string fileName_;
 };
 
+// The file starts as a ZIP archive does, as a folded card's does and no card
+// file's; false as well when it cannot be read.
+bool LooksLikeFoldedCard(const std::string& fileName);
+
 // The file name ends in .zivf (any case).
 bool IsFoldedCardName(const std::string& fileName);
 

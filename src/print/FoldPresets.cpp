@@ -67,6 +67,14 @@ Point SheetFor(FoldKind kind, Point panel, Point paper)
     return flat;
 }
 
+Point PaperFor(FoldKind kind, Point panel)
+{
+    for (const FoldPreset& p : Presets)
+        if (p.Family == FamilyOf(kind) && PanelFor(p, kind) == panel)
+            return p.Paper;
+    return UnfoldedSize(kind, panel);
+}
+
 Point TypedPanel(double width, double height, LengthUnit unit)
 {
     const int32_t w = CmToCardUnits(ToCm(width, unit)), h = CmToCardUnits(ToCm(height, unit));

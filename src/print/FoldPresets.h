@@ -42,6 +42,10 @@ Point UnfoldedSize(FoldKind kind, Point panel);
 // (a typed size is printed on paper of its own size).
 Point SheetFor(FoldKind kind, Point panel, Point paper);
 
+// The paper a card of this fold and panel is printed on: that of the preset
+// it comes from, else the unfolded panels themselves.
+Point PaperFor(FoldKind kind, Point panel);
+
 // A panel size typed in centimetres or inches, in card units; a side that
 // is not positive or longer than ten metres gives {0, 0}.
 Point TypedPanel(double width, double height, LengthUnit unit);

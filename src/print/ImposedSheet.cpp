@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print/ImposedSheet.h"
 
-#include "document/CardPicture.h"
+#include "document/CardView.h"
+#include "document/ObjManager.h"
 #include "platform/Canvas.h"
 #include "platform/Error.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -75,18 +77,22 @@ Dib RenderFaceToFit(const ObjManager& face, int width, int height)
     std::fill(out.Bits(), out.Bits() + out.ImageSize(), 0xFF);
     if (width <= 0 || height <= 0 || face.CardWidth() <= 0 || face.CardHeight() <= 0)
         return out;
-    // The extent RenderToBitmap gives the card in a picture of this size.
     const double scale = std::max(double(face.CardWidth()) / width, double(face.CardHeight()) / height);
-    const int ew = std::max(1, int(face.CardWidth() / scale)), eh = std::max(1, int(face.CardHeight() / scale));
-    if (ew == width && eh == height) {
-        face.RenderToBitmap(out);
-        return out;
-    }
-    Dib fitted(ew, eh, 32);
-    std::fill(fitted.Bits(), fitted.Bits() + fitted.ImageSize(), 0xFF);
-    face.RenderToBitmap(fitted);
+    int ew = std::max(1, int(std::lround(face.CardWidth() / scale)));
+    int eh = std::max(1, int(std::lround(face.CardHeight() / scale)));
+    // A face of the panel's proportions covers the whole panel: a pixel
+    // short would leave a white line at the fold.
+    if (ew >= width - 1)
+        ew = width;
+    if (eh >= height - 1)
+        eh = height;
     Canvas canvas(out);
-    Place(canvas, fitted, {(width - ew) / 2, (height - eh) / 2}, false);
+    CardView view;
+    view.canvas = &canvas;
+    view.DeviceOrigin = {(width - ew) / 2, (height - eh) / 2};
+    view.DeviceExtent = {ew, eh};
+    view.CardExtent = {face.CardWidth(), face.CardHeight()};
+    face.Draw(view);
     return out;
 }
 

@@ -13,7 +13,8 @@ inline constexpr ColorRef FoldMarkColor = 0xB4B4B4;
 
 // One face drawn into a width x height picture: as large as fits, its
 // proportions kept, in the middle, white around it (a face of another size
-// than its panel). 32 bits.
+// than its panel); within a pixel of the panel's proportions it fills the
+// panel. 32 bits.
 Dib RenderFaceToFit(const ObjManager& face, int width, int height);
 
 // One page of the imposition as a 24-bit picture of the whole sheet at
