@@ -280,6 +280,13 @@ TEST(FoldedCardFile, DamagedArchivesAndMissingFacesAreRefusedNamingTheFile)
         {"missing-entry", [&](auto& p) { WriteZip(p, with(without("inside-right.ziv"), manifest)); },
          "has no Inside right face (inside-right.ziv is missing)"},
         {"missing-key", [&](auto& p) { WriteZip(p, with(allFaces, missingKey)); }, "has no Back face"},
+        {"cut-face",
+         [&](auto& p) {
+             Entries e = without("back.ziv");
+             e.emplace_back("back.ziv", faces.at("back.ziv").substr(0, faces.at("back.ziv").size() - 40));
+             WriteZip(p, with(e, manifest));
+         },
+         "Stream read error"},
         {"face-not-card",
          [&](auto& p) {
              Entries e = without("front.ziv");
