@@ -50,7 +50,7 @@ void Place(Canvas& canvas, const Dib& picture, Point at, bool turned)
 
 // A fold mark or line, about a third of a millimetre wide; dashed in 3 mm
 // strokes with 2 mm gaps.
-void DrawSegment(Canvas& canvas, const Segment& s, int pixelsPerInch, bool dashed)
+void DrawSegment(Canvas& canvas, const Segment& s, int pixelsPerInch, bool dashed, ColorRef color = FoldMarkColor)
 {
     const int width = std::max(1, pixelsPerInch / 75);
     const int64_t x0 = Pixel(s.From.x, pixelsPerInch), y0 = Pixel(s.From.y, pixelsPerInch);
@@ -65,8 +65,27 @@ void DrawSegment(Canvas& canvas, const Segment& s, int pixelsPerInch, bool dashe
         const int64_t end = std::min(to, at + stroke);
         const Rect r = vertical ? Rect{int32_t(across), int32_t(at), int32_t(across + width), int32_t(end)}
                                 : Rect{int32_t(at), int32_t(across), int32_t(end), int32_t(across + width)};
-        canvas.FillRect(r.Intersect({0, 0, canvas.Width(), canvas.Height()}), FoldMarkColor);
+        canvas.FillRect(r, color);
     }
+}
+
+// White paper of the sheet's size, 32 bits.
+Dib BlankSheet(Point size, int pixelsPerInch)
+{
+    const int64_t w = Pixel(size.x, pixelsPerInch), h = Pixel(size.y, pixelsPerInch);
+    if (w < 1 || h < 1 || w > Dib::MaxSide || h > Dib::MaxSide)
+        throw Error("The sheet cannot be drawn as a picture of " + std::to_string(w) + " x " + std::to_string(h) +
+                    " pixels.");
+    Dib sheet = Dib::Uninitialized(int(w), int(h), 32);
+    std::fill(sheet.Bits(), sheet.Bits() + sheet.ImageSize(), 0xFF);
+    return sheet;
+}
+
+Dib Finished(const Dib& sheet, int pixelsPerInch)
+{
+    Dib picture = sheet.To24Bit();
+    picture.XPelsPerMeter = picture.YPelsPerMeter = int32_t(int64_t(pixelsPerInch) * 10000 / 254);
+    return picture;
 }
 
 } // namespace
@@ -101,12 +120,7 @@ Dib RenderImposedPage(const FoldedCard& card, const Imposition& imposition, size
 {
     if (page >= imposition.Pages.size())
         throw Error("The folded card has no page " + std::to_string(page + 1) + ".");
-    const int64_t w = Pixel(imposition.Sheet.x, pixelsPerInch), h = Pixel(imposition.Sheet.y, pixelsPerInch);
-    if (w < 1 || h < 1 || w > Dib::MaxSide || h > Dib::MaxSide)
-        throw Error("The sheet cannot be drawn as a picture of " + std::to_string(w) + " x " + std::to_string(h) +
-                    " pixels.");
-    Dib sheet = Dib::Uninitialized(int(w), int(h), 32);
-    std::fill(sheet.Bits(), sheet.Bits() + sheet.ImageSize(), 0xFF);
+    Dib sheet = BlankSheet(imposition.Sheet, pixelsPerInch);
     Canvas canvas(sheet);
     const ImposedPage& p = imposition.Pages[page];
     for (const PlacedFace& placed : p.Faces) {
@@ -121,9 +135,16 @@ Dib RenderImposedPage(const FoldedCard& card, const Imposition& imposition, size
     if (foldLines)
         for (const Segment& s : p.FoldLines)
             DrawSegment(canvas, s, pixelsPerInch, true);
-    Dib picture = sheet.To24Bit();
-    picture.XPelsPerMeter = picture.YPelsPerMeter = int32_t(int64_t(pixelsPerInch) * 10000 / 254);
-    return picture;
+    return Finished(sheet, pixelsPerInch);
+}
+
+Dib RenderAlignmentPage(Point size, bool back, Point backShift, int pixelsPerInch)
+{
+    Dib sheet = BlankSheet(size, pixelsPerInch);
+    Canvas canvas(sheet);
+    for (const Segment& s : AlignmentCross(size, back ? backShift : Point{}))
+        DrawSegment(canvas, s, pixelsPerInch, false, 0);
+    return Finished(sheet, pixelsPerInch);
 }
 
 } // namespace morvaine::print

@@ -26,4 +26,8 @@ Dib RenderFaceToFit(const ObjManager& face, int width, int height);
 Dib RenderImposedPage(const FoldedCard& card, const Imposition& imposition, size_t page, int pixelsPerInch,
                       bool foldLines = false);
 
+// One side of the alignment sheet: the cross in black on white, a back
+// side's moved by backShift. 24 bits, as RenderImposedPage.
+Dib RenderAlignmentPage(Point sheet, bool back, Point backShift, int pixelsPerInch);
+
 } // namespace morvaine::print

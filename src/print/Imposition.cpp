@@ -100,4 +100,23 @@ Imposition Impose(FoldKind kind, Point panel, Point sheet, Point backShift)
     return out;
 }
 
+std::vector<Segment> AlignmentCross(Point sheet, Point shift)
+{
+    constexpr int32_t Arm = 200;
+    const Point c{sheet.x / 2 + shift.x, sheet.y / 2 + shift.y};
+    return {{{c.x - Arm, c.y}, {c.x + Arm, c.y}}, {{c.x, c.y - Arm}, {c.x, c.y + Arm}}};
+}
+
+Point BackShiftFor(Point seen, SheetFlip flip, Point sheet)
+{
+    if (flip == SheetFlip::None)
+        return {};
+    // Turned about a level line, a back page keeps left and right but swaps
+    // up and down; about an upright line the other way round. The shift
+    // undoes what was seen, in the back page's own frame.
+    const bool landscape = sheet.x >= sheet.y;
+    const bool aboutLevelLine = (flip == SheetFlip::LongEdge) == landscape;
+    return aboutLevelLine ? Point{-seen.x, seen.y} : Point{seen.x, -seen.y};
+}
+
 } // namespace morvaine::print

@@ -56,4 +56,14 @@ struct Imposition {
 // meets its front. A sheet smaller than the panels gets the panels' size.
 Imposition Impose(FoldKind kind, Point panel, Point sheet, Point backShift = {});
 
+// The alignment sheet's cross, 40 mm each way about the middle of the sheet,
+// moved by `shift` (a back page's shift).
+std::vector<Segment> AlignmentCross(Point sheet, Point shift = {});
+
+// The shift for back pages that lays them onto their fronts. `seen` is how
+// far the back's cross lies from the front's on an alignment sheet printed
+// with the turn `flip` (no shift), measured on the front side with the sheet
+// held against the light: right and down count positive.
+Point BackShiftFor(Point seen, SheetFlip flip, Point sheet);
+
 } // namespace morvaine::print

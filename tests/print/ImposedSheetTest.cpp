@@ -124,3 +124,17 @@ TEST(ImposedSheet, FoldTicksAndDashedFoldLinesAreDrawnOnTheOutside)
     EXPECT_EQ(lined.GetPixel(150, 100), FoldMarkColor);
     EXPECT_EQ(inside.GetPixel(150, 60), RenderImposedPage(card, imp, 1, Ppi).GetPixel(150, 60));
 }
+
+TEST(ImposedSheet, AlignmentCrossesInTheMiddleTheBackOneShifted)
+{
+    const Point sheet{600, 400};
+    const Dib front = RenderAlignmentPage(sheet, false, {20, -10}, Ppi);
+    const Dib back = RenderAlignmentPage(sheet, true, {20, -10}, Ppi);
+    EXPECT_EQ(front.GetPixel(300, 200), Rgb(0, 0, 0));
+    EXPECT_EQ(front.GetPixel(300 - 199, 200), Rgb(0, 0, 0)) << "the arm";
+    EXPECT_EQ(front.GetPixel(300 - 201, 200), Rgb(255, 255, 255)) << "beyond the arm";
+    EXPECT_EQ(front.GetPixel(320, 190), Rgb(255, 255, 255));
+    EXPECT_EQ(back.GetPixel(320, 190), Rgb(0, 0, 0));
+    EXPECT_EQ(back.GetPixel(320, 190 + 199), Rgb(0, 0, 0));
+    EXPECT_EQ(back.GetPixel(310, 195), Rgb(255, 255, 255));
+}

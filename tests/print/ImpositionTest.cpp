@@ -284,3 +284,37 @@ TEST(FoldPresets, PanelsFitTheirPaperAndTypedSizesBecomeCardUnits)
     for (const auto& t : typed)
         EXPECT_EQ(TypedPanel(t.w, t.h, t.unit), t.panel) << t.w << " x " << t.h;
 }
+
+TEST(Imposition, AlignmentShiftLaysTheBackCrossOntoTheFront)
+{
+    // A printer that puts its back pages `error` off, in the back page's own
+    // frame; the user sees the back cross off the front one, holding the
+    // sheet against the light.
+    for (const Point sheet : {Point{2100, 2970}, Point{2970, 2100}})
+        for (const SheetFlip flip : {SheetFlip::LongEdge, SheetFlip::ShortEdge})
+            for (const Point error : {Point{12, -7}, Point{-30, 45}}) {
+                SCOPED_TRACE(std::to_string(sheet.x) + (flip == SheetFlip::LongEdge ? " long " : " short ") +
+                             std::to_string(error.x) + "," + std::to_string(error.y));
+                Imposition imp;
+                imp.Sheet = sheet;
+                imp.Flip = flip;
+                ImposedPage back;
+                back.Back = true;
+                const auto crossAt = [&](const std::vector<Segment>& cross, const ImposedPage& page) {
+                    // The crossing of the two strokes, as printed, on the front's frame.
+                    const double x = cross[1].From.x + error.x * page.Back, y = cross[0].From.y + error.y * page.Back;
+                    return OnSheet(imp, page, x, y);
+                };
+                const Spot front = crossAt(AlignmentCross(sheet), ImposedPage{});
+                EXPECT_EQ(front.x, sheet.x / 2);
+                EXPECT_EQ(front.y, sheet.y / 2);
+                const Spot seen = crossAt(AlignmentCross(sheet), back);
+                const Point shift = BackShiftFor({int32_t(seen.x - front.x), int32_t(seen.y - front.y)}, flip, sheet);
+                const Spot aligned = crossAt(AlignmentCross(sheet, shift), back);
+                EXPECT_EQ(aligned.x, front.x);
+                EXPECT_EQ(aligned.y, front.y);
+                // The shift Impose applies to the back pages.
+                EXPECT_EQ(shift, (Point{-error.x, -error.y}));
+            }
+    EXPECT_EQ(BackShiftFor({5, 5}, SheetFlip::None, {2100, 2970}), (Point{}));
+}
