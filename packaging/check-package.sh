@@ -94,8 +94,9 @@ export DEBIAN_FRONTEND=noninteractive
 purge() { "${sudo_cmd[@]}" apt-get purge -y -qq morvaine morvaine-data >/dev/null; }
 trap 'purge || true; rm -rf "$work"' EXIT
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$program_deb" "$data_deb" >/dev/null
-# The MIME database now knows the card type.
+# The MIME database now knows the card types.
 [ -f /usr/share/mime/application/x-morvaine-card.xml ] || fail "the card type is not in the MIME database"
+[ -f /usr/share/mime/application/x-morvaine-folded-card.xml ] || fail "the folded card type is not in the MIME database"
 if [ "$(id -u)" -eq 0 ]; then
   chmod 755 "$work"
   cp "$src/check-programs.sh" "$work/"

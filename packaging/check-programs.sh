@@ -41,21 +41,29 @@ template=$(find "$content/Template" -name '*.ziv' | sort | head -n 1)
 # The thumbnailer's command line, as a file manager runs it (output named
 # without an extension, size asked for): split the line into words, then put
 # each file in as one.
+# A folded card, made by the installed tool, gets its front as thumbnail.
+printf '%s' '{"fold": "quarter", "preset": "A6 folded from A4 (quarter-fold)",
+  "faces": {"front": {"background": {"color": "#C02020"}}}}' >"$work/folded.json"
+"$prefix/bin/morvaine-card" build "$work/folded.json" "$work/folded.zivf"
+grep -q "application/x-morvaine-folded-card" "$prefix/share/thumbnailers/morvaine.thumbnailer" ||
+  fail "the thumbnailer does not take folded cards"
 read -r -a words <<<"$(sed -n 's/^Exec=//p' "$prefix/share/thumbnailers/morvaine.thumbnailer")"
-argv=()
-for word in "${words[@]}"; do
-  case "$word" in
-    %i) argv+=("$template") ;;
-    %o) argv+=("$work/thumb") ;;
-    %s) argv+=(256) ;;
-    *) argv+=("$word") ;;
-  esac
+for input in "$template" "$work/folded.zivf"; do
+  argv=()
+  for word in "${words[@]}"; do
+    case "$word" in
+      %i) argv+=("$input") ;;
+      %o) argv+=("$work/thumb") ;;
+      %s) argv+=(256) ;;
+      *) argv+=("$word") ;;
+    esac
+  done
+  PATH="$prefix/bin:$PATH" "${argv[@]}"
+  size=$(identify -format '%w %h' "$work/thumb")
+  read -r w h <<<"$size"
+  [ "$(( w > h ? w : h ))" = 256 ] || fail "thumbnail of $input is $size, not 256 on the longer side"
+  [ "$(identify -format '%m' "$work/thumb")" = PNG ] || fail "thumbnail of $input is not a PNG"
 done
-PATH="$prefix/bin:$PATH" "${argv[@]}"
-size=$(identify -format '%w %h' "$work/thumb")
-read -r w h <<<"$size"
-[ "$(( w > h ? w : h ))" = 256 ] || fail "thumbnail is $size, not 256 on the longer side"
-[ "$(identify -format '%m' "$work/thumb")" = PNG ] || fail "thumbnail is not a PNG"
 
 # The installed editor, started as the desktop file says with the template;
 # its window caption names the card.

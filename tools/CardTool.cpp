@@ -3,10 +3,12 @@
 
 #include "tools/CardBuilder.h"
 #include "tools/CardInfo.h"
+#include "tools/FoldedCommands.h"
 #include "tools/MailCommand.h"
 
 #include "codecs/TPMultiImage.h"
 #include "document/CardPicture.h"
+#include "document/FoldedCard.h"
 #include "document/ObjManager.h"
 #include "export/CardExport.h"
 #include "platform/Canvas.h"
@@ -14,6 +16,9 @@
 #include "platform/Error.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/SmallFile.h"
+#include "print/FoldPresets.h"
+#include "print/ImposedSheet.h"
+#include "print/Imposition.h"
 
 #include <algorithm>
 #include <cctype>
@@ -33,14 +38,16 @@ namespace {
 
 constexpr const char* ToolHelp = R"(Usage: morvaine-card COMMAND [ARGUMENTS]
 
-Makes and inspects Morvaine card files (.ziv) without a display.
+Makes and inspects Morvaine card files (.ziv) and folded cards (.zivf)
+without a display.
 
 Commands:
   info CARD                       print the card's size, thumbnail and objects as JSON
   render CARD OUT [--dpi N] [--quality Q]
                                   draw the card into a .bmp, .png or .jpg picture, or a .pdf
   thumbnail CARD OUT              write the thumbnail stored in the card (.bmp or .png)
-  build SPEC.json OUT.ziv         make a card from a JSON description
+  build SPEC.json OUT.ziv         make a card (or OUT.zivf, a folded card) from a
+                                  JSON description
   mail CARD --server HOST[:PORT] --from ADDR --to ADDR ...
                                   send the card as a JPEG attachment by e-mail
 
@@ -63,9 +70,15 @@ from the background (index 0) upwards, each one of
    "font":{"name":"...","size":S,"style":B,"color":C},"arrangement":A}
 style: 1 bold, 2 italic, 4 underline, 8 strike-out; color: 0x00BBGGRR as an
 integer; arrangement: 0 left, 1 center, 2 right, 3 vertical.
+
+For a folded card (.zivf):
+  {"fold":"quarter"|"half-side"|"half-top","panel":[W,H],"pages":N,
+   "faces":[{"face":"front","title":"Front","card":CARD}, ...]}
+with the faces front, inside-left, inside-right and back in that order, CARD
+as above for each, and N the sheet's printed sides.
 )";
 
-constexpr const char* RenderHelp = R"(Usage: morvaine-card render CARD OUT [--dpi N] [--quality Q]
+constexpr const char* RenderHelp = R"(Usage: morvaine-card render CARD OUT [--dpi N] [--quality Q] [--face F] [--page P]
 
 Draws the whole card into a picture of trunc(width / 254 x N) by
 trunc(height / 254 x N) pixels, on white, and writes it by OUT's extension:
@@ -78,12 +91,17 @@ trunc(height / 254 x N) pixels, on white, and writes it by OUT's extension:
 Options:
   --dpi N       pixels per inch, 1 to 2400 (default 150); no side may exceed 32768 pixels
   --quality Q   JPEG quality, 1 to 100 (default 90)
+For a folded card (.zivf) OUT is the printed sheet, its faces laid out and
+turned so that it folds into the card, unless --face is given:
+  --face F      draw only the face F: front, inside-left, inside-right or back
+  --page P      the sheet's side: 1 (default) or 2, the inside of a half-fold
+The sheet is the paper of the card's panel preset, else the panels alone.
 )";
 
 constexpr const char* ThumbnailHelp = R"(Usage: morvaine-card thumbnail CARD OUT [--size N]
 
 Writes the thumbnail stored in the card file (150 pixels on the longer side)
-as OUT, a .bmp or .png file.
+as OUT, a .bmp or .png file; for a folded card, the front's.
 Options:
   --size N      N pixels on the longer side, 16 to 1024: the stored thumbnail
                 made smaller, or the card drawn anew when N is larger. OUT is
@@ -125,6 +143,9 @@ struct OptionSpec {
     int lo;
     int hi;
     int fallback;
+    // A word option: the value is one of these, passed on as its place
+    // counted from 1 (the fallback when the option is not given).
+    std::span<const char* const> words = {};
 };
 
 struct Command {
@@ -134,6 +155,8 @@ struct Command {
     std::span<const OptionSpec> options;
     int (*run)(class Session& session, const std::vector<std::string>& files,
                const std::map<std::string, int>& options);
+    // Help that is put together when it is asked for.
+    void (*moreHelp)(std::ostream& out) = nullptr;
 };
 
 // Ends a command with an exit status and, unless empty, a message to print.
@@ -206,15 +229,77 @@ Dib ReadThumbnail(Session&, const std::string& path)
     return thumbnail;
 }
 
+void LoadFolded(Session&, const std::string& path, FoldedCard& card)
+{
+    try {
+        card.LoadFromFile(path);
+    } catch (const Error& e) {
+        throw Failure{ExitCardError, e.what()};
+    }
+}
+
+// Refuses a picture with an empty side or one larger than a bitmap may be.
+void CheckRenderSize(const std::string& what, Point units, int dpi)
+{
+    if (units.x <= 0 || units.y <= 0)
+        throw Failure{ExitCardError, what + " has no area (" + std::to_string(units.x) + " x " +
+                                         std::to_string(units.y) + ")"};
+    const int64_t w = RenderPixels(units.x, dpi), h = RenderPixels(units.y, dpi);
+    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
+    if (w < 1 || h < 1)
+        throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + "; raise --dpi"};
+    if (w > Dib::MaxSide || h > Dib::MaxSide)
+        throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + ", more than " +
+                                     std::to_string(Dib::MaxSide) + " on a side; lower --dpi"};
+}
+
+void PrintJson(Session& session, const nlohmann::ordered_json& j)
+{
+    // Card texts are untrusted bytes: invalid UTF-8 must not stop the output.
+    session.out << j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
+}
+
 int RunInfo(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>&)
 {
+    if (LooksLikeFoldedCard(files[0])) {
+        FoldedCard folded;
+        LoadFolded(session, files[0], folded);
+        PrintJson(session, DescribeFoldedCard(folded));
+        return ExitOk;
+    }
     ObjManager card;
     LoadCard(session, files[0], card);
     const Dib thumbnail = ReadThumbnail(session, files[0]);
-    // Card texts are untrusted bytes: invalid UTF-8 must not stop the output.
-    session.out << DescribeCard(card, {thumbnail.Width(), thumbnail.Height()})
-                       .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
-                << '\n';
+    PrintJson(session, DescribeCard(card, {thumbnail.Width(), thumbnail.Height()}));
+    return ExitOk;
+}
+
+// A face alone, or a side of the printed sheet.
+int RenderFolded(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>& options)
+{
+    const std::string& cardFile = files[0];
+    const std::string& outFile = files[1];
+    const int dpi = options.at("--dpi"), face = options.at("--face"), page = options.at("--page");
+    if (face && page)
+        throw Failure{ExitUsage, "render: --face draws one face, --page a side of the sheet: give one of them"};
+    FoldedCard card;
+    LoadFolded(session, cardFile, card);
+    const ExportFormat format = ExportFormatOf(outFile);
+    if (face) {
+        const Face which = AllFaces[size_t(face - 1)];
+        const ObjManager& f = card.FaceCard(which);
+        CheckRenderSize(cardFile + ": the " + std::string(FaceTitle(which)) + " face", {f.CardWidth(), f.CardHeight()},
+                        dpi);
+        WriteCardPicture(f, outFile, format, dpi, options.at("--quality"), 0);
+        return ExitOk;
+    }
+    const Point sheet = print::SheetFor(card.Kind(), card.Panel(), print::PaperFor(card.Kind(), card.Panel()));
+    const print::Imposition imposition = print::Impose(card.Kind(), card.Panel(), sheet);
+    const size_t side = page ? size_t(page - 1) : 0;
+    if (side >= imposition.Pages.size())
+        throw Failure{ExitUsage, "--page " + std::to_string(page) + ": a quarter-fold card is printed on one side only"};
+    CheckRenderSize(cardFile + ": the sheet", imposition.Sheet, dpi);
+    WritePicture(print::RenderImposedPage(card, imposition, side, dpi), outFile, format, options.at("--quality"));
     return ExitOk;
 }
 
@@ -227,18 +312,14 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
     if (format == ExportFormat::Unknown)
         throw Failure{ExitUsage, outFile + ": the picture type is taken from the extension: .bmp, .png, .jpg, .jpeg or .pdf"};
 
+    if (LooksLikeFoldedCard(cardFile))
+        return RenderFolded(session, files, options);
+    if (options.at("--face") || options.at("--page"))
+        throw Failure{ExitUsage, cardFile + ": --face and --page are for folded cards (.zivf)"};
+
     ObjManager card;
     LoadCard(session, cardFile, card);
-    if (card.CardWidth() <= 0 || card.CardHeight() <= 0)
-        throw Failure{ExitCardError, cardFile + ": the card has no area (" + std::to_string(card.CardWidth()) + " x " +
-                                         std::to_string(card.CardHeight()) + ")"};
-    const int64_t w = RenderPixels(card.CardWidth(), dpi), h = RenderPixels(card.CardHeight(), dpi);
-    const std::string size = std::to_string(w) + " x " + std::to_string(h) + " pixels";
-    if (w < 1 || h < 1)
-        throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + "; raise --dpi"};
-    if (w > Dib::MaxSide || h > Dib::MaxSide)
-        throw Failure{ExitUsage, "at --dpi " + std::to_string(dpi) + " the picture would be " + size + ", more than " +
-                                     std::to_string(Dib::MaxSide) + " on a side; lower --dpi"};
+    CheckRenderSize(cardFile + ": the card", {card.CardWidth(), card.CardHeight()}, dpi);
 
     // The editor's export, at the asked resolution and quality.
     WriteCardPicture(card, outFile, format, dpi, options.at("--quality"), 0);
@@ -253,7 +334,13 @@ int RunThumbnail(Session& session, const std::vector<std::string>& files, const 
         format = ExportFormat::Png;
     if (format == ExportFormat::Unknown || format == ExportFormat::Jpeg)
         throw Failure{ExitUsage, files[1] + ": the picture type is taken from the extension: .bmp or .png"};
-    Dib thumbnail = ReadThumbnail(session, files[0]);
+    // A folded card shows its front.
+    const bool folded = LooksLikeFoldedCard(files[0]);
+    FoldedCard foldedCard;
+    if (folded)
+        LoadFolded(session, files[0], foldedCard);
+    const ObjManager& front = foldedCard.FaceCard(Face::Front);
+    Dib thumbnail = folded ? front.MakeThumbnail() : ReadThumbnail(session, files[0]);
     if (size > 0) {
         // Fitted into size x size, proportions kept.
         const Point fit = ThumbnailSize(thumbnail.Width(), thumbnail.Height());
@@ -265,9 +352,13 @@ int RunThumbnail(Session& session, const std::vector<std::string>& files, const 
             canvas.StretchBlt({0, 0, w, h}, thumbnail, Rop::SrcCopy, StretchMode::Smooth);
         } else {
             // Larger than what is stored: only the card itself has the detail.
-            ObjManager card;
-            LoadCard(session, files[0], card);
-            card.RenderToBitmap(scaled);
+            if (folded) {
+                front.RenderToBitmap(scaled);
+            } else {
+                ObjManager card;
+                LoadCard(session, files[0], card);
+                card.RenderToBitmap(scaled);
+            }
         }
         thumbnail = scaled.To24Bit();
     }
@@ -287,24 +378,44 @@ int RunBuild(Session& session, const std::vector<std::string>& files, const std:
     if (!text)
         throw Failure{ExitUsage, specFile + ": no such file"};
     ObjManager card;
+    FoldedCard foldedCard;
+    bool folded = false;
     std::vector<std::string> warnings;
     try {
         const nlohmann::json description = ParseDescription(*text);
-        BuildCard(description, std::filesystem::path(specFile).parent_path(), card, &warnings);
+        folded = description.is_object() && description.contains("fold");
+        if (folded)
+            BuildFoldedCard(description, std::filesystem::path(specFile).parent_path(), foldedCard, &warnings);
+        else if (IsFoldedCardName(files[1]))
+            throw Error("fold: required for a folded card (" + files[1] + ")");
+        else
+            BuildCard(description, std::filesystem::path(specFile).parent_path(), card, &warnings);
     } catch (const Error& e) {
         throw Failure{ExitUsage, specFile + ": " + e.what()};
     }
     for (const std::string& w : warnings)
         session.err << "morvaine-card: warning: " << specFile << ": " << w << '\n';
     try {
-        card.SaveToFile(files[1]);
+        if (folded)
+            foldedCard.SaveToFile(files[1]);
+        else
+            card.SaveToFile(files[1]);
     } catch (const Error& e) {
         throw Failure{ExitCardError, e.what()};
     }
     return ExitOk;
 }
 
-constexpr OptionSpec RenderOptions[] = {{"--dpi", 1, 2400, 150}, {"--quality", 1, 100, 90}};
+void BuildMoreHelp(std::ostream& out)
+{
+    out << FoldedBuildHelp;
+    for (const print::FoldPreset& p : print::FoldPresets())
+        out << "  " << p.Name << '\n';
+}
+
+constexpr const char* FaceWords[] = {"front", "inside-left", "inside-right", "back"};
+constexpr OptionSpec RenderOptions[] = {
+    {"--dpi", 1, 2400, 150}, {"--quality", 1, 100, 90}, {"--face", 0, 0, 0, FaceWords}, {"--page", 1, 2, 0}};
 
 constexpr OptionSpec ThumbnailOptions[] = {{"--size", 16, 1024, 0}};
 
@@ -312,7 +423,7 @@ constexpr Command Commands[] = {
     {"info", InfoHelp, 1, {}, RunInfo},
     {"render", RenderHelp, 2, RenderOptions, RunRender},
     {"thumbnail", ThumbnailHelp, 2, ThumbnailOptions, RunThumbnail},
-    {"build", BuildHelp, 2, {}, RunBuild},
+    {"build", BuildHelp, 2, {}, RunBuild, BuildMoreHelp},
 };
 
 std::string UsageHint(const char* command)
@@ -322,6 +433,16 @@ std::string UsageHint(const char* command)
 
 int ParseOptionValue(const OptionSpec& spec, const std::string& text, const char* command)
 {
+    if (!spec.words.empty()) {
+        std::string list;
+        for (size_t i = 0; i < spec.words.size(); ++i) {
+            if (text == spec.words[i])
+                return int(i) + 1;
+            list += (i ? ", " : "") + std::string(spec.words[i]);
+        }
+        throw Failure{ExitUsage, std::string(spec.name) + ": expected one of " + list + ", got \"" + text + "\"" +
+                                     UsageHint(command)};
+    }
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value < spec.lo || value > spec.hi)
@@ -337,6 +458,8 @@ int RunCommand(Session& session, const Command& command, std::span<const std::st
             break;
         if (a == "--help" || a == "-h") {
             session.out << command.help;
+            if (command.moreHelp)
+                command.moreHelp(session.out);
             return ExitOk;
         }
     }
@@ -406,6 +529,8 @@ int RunCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
                 for (const Command& c : Commands)
                     if (args[1] == c.name) {
                         out << c.help;
+                        if (c.moreHelp)
+                            c.moreHelp(out);
                         return ExitOk;
                     }
                 throw Failure{ExitUsage, "unknown command \"" + args[1] + "\"; run \"morvaine-card --help\""};

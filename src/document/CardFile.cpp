@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -171,26 +172,49 @@ void ObjManager::LoadRecords(ByteReader& in)
 bool ObjManager::LoadFromFile(const std::string& fileName)
 {
     BusyCursor busy;
+    return LoadFrom(fileName, [&](const std::function<void(ByteReader&)>& read) {
+        const InputFile file(fileName);
+        ByteReader in(file);
+        read(in);
+    });
+}
+
+bool ObjManager::LoadFromMemory(std::span<const uint8_t> bytes, const std::string& name)
+{
+    return LoadFrom(name, [&](const std::function<void(ByteReader&)>& read) {
+        ByteReader in(bytes);
+        read(in);
+    });
+}
+
+bool ObjManager::LoadFrom(const std::string& fileName,
+                          const std::function<void(const std::function<void(ByteReader&)>&)>& open)
+{
     ResetObjects();
     // Whatever happens below, the whole card is another one.
     struct AnnounceWhole {
         ObjManager& card;
         ~AnnounceWhole() { card.Announce(CardChangeKind::Whole, {0, 0, card.CardWidth(), card.CardHeight()}); }
     } announce{*this};
+    bool card = true;
     try {
-        const InputFile file(fileName);
-        ByteReader in(file);
-        if (!HeaderValid(in.PeekBytes(HeaderSize)))
-            return false;
-        in.Seek(HeaderSize);
-        const uint32_t thumbLength = in.U32();
-        in.Seek(HeaderSize + uint64_t(thumbLength));
-        LoadRecords(in);
+        open([&](ByteReader& in) {
+            if (!HeaderValid(in.PeekBytes(HeaderSize))) {
+                card = false;
+                return;
+            }
+            in.Seek(HeaderSize);
+            const uint32_t thumbLength = in.U32();
+            in.Seek(HeaderSize + uint64_t(thumbLength));
+            LoadRecords(in);
+        });
     } catch (const std::exception& e) {
         // What was read before the failure stays; the name is not taken over.
         ClearUndo();
         throw Error(NamingFile(e.what(), fileName));
     }
+    if (!card)
+        return false;
     fileName_ = fileName;
     modified_ = false;
     ClearUndo();

@@ -162,6 +162,10 @@ public:
     // one that fails part way keeps what was read before the failure.
     void SaveToFile(const std::string& fileName);
     bool LoadFromFile(const std::string& fileName);
+    // The same from the bytes of a card file held in memory (a face of a
+    // folded card); `name` is the file named in messages and kept as the
+    // card's name.
+    bool LoadFromMemory(std::span<const uint8_t> bytes, const std::string& name);
 
     // The thumbnail a card file of this card gets: 150 pixels on the longer side.
     Dib MakeThumbnail() const;
@@ -180,6 +184,9 @@ private:
     std::unique_ptr<CardObject> RemoveAt(int32_t index);
     bool InsertAt(int32_t index, std::unique_ptr<CardObject> object);
     void LoadRecords(class ByteReader& in);
+    // Reads a card through the reader `open` hands to its argument.
+    bool LoadFrom(const std::string& fileName,
+                  const std::function<void(const std::function<void(ByteReader&)>&)>& open);
     void ResetObjects();
     // Keeps the selected object as it is for Undo, before it is changed in
     // place.
