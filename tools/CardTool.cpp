@@ -29,6 +29,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -195,10 +196,12 @@ void WritePicture(Dib picture, const std::string& path, ExportFormat format, int
     writer.SetPicture(std::move(picture));
     if (format == ExportFormat::Png) {
         writer.SaveAsPng(path);
-    } else {
+    } else if (format == ExportFormat::Jpeg) {
         writer.JpegQuality = quality;
         writer.JpegSmoothing = 0;
         writer.SaveAsJpeg(path);
+    } else {
+        throw std::logic_error("WritePicture: not a picture format");
     }
 }
 
@@ -298,6 +301,9 @@ int RenderFolded(Session& session, const std::vector<std::string>& files, const 
     const size_t side = page ? size_t(page - 1) : 0;
     if (side >= imposition.Pages.size())
         throw Failure{ExitUsage, "--page " + std::to_string(page) + ": a quarter-fold card is printed on one side only"};
+    if (format == ExportFormat::Pdf)
+        throw Failure{ExitUsage, outFile + ": the printed sheet is written as .bmp, .png or .jpg; a face alone (--face) "
+                                           "may be a .pdf"};
     CheckRenderSize(cardFile + ": the sheet", imposition.Sheet, dpi);
     WritePicture(print::RenderImposedPage(card, imposition, side, dpi), outFile, format, options.at("--quality"));
     return ExitOk;
@@ -332,7 +338,7 @@ int RunThumbnail(Session& session, const std::vector<std::string>& files, const 
     ExportFormat format = ExportFormatOf(files[1]);
     if (size > 0 && format != ExportFormat::Bmp)
         format = ExportFormat::Png;
-    if (format == ExportFormat::Unknown || format == ExportFormat::Jpeg)
+    if (format != ExportFormat::Bmp && format != ExportFormat::Png)
         throw Failure{ExitUsage, files[1] + ": the picture type is taken from the extension: .bmp or .png"};
     // A folded card shows its front.
     const bool folded = LooksLikeFoldedCard(files[0]);

@@ -275,6 +275,7 @@ TEST_F(CardTool, ExitStatusAndMessages)
         {{"thumbnail", Path("plain.txt"), Path("t.png")}, 1, "not a card file"},
         {{"render", Path("plain.txt"), Path("r.png")}, 1, "not a card file"},
         {{"render", c, Path("r.gif")}, 2, ".bmp, .png, .jpg, .jpeg or .pdf"},
+        {{"thumbnail", c, Path("t.pdf")}, 2, "t.pdf: the picture type is taken from the extension: .bmp or .png"},
         {{"render", c, Path("r.bmp"), "--dpi", "0"}, 2, "--dpi: expected a whole number from 1 to 2400, got \"0\""},
         {{"render", c, Path("r.bmp"), "--dpi", "15x"}, 2, "--dpi: expected a whole number"},
         {{"render", c, Path("r.bmp"), "--dpi"}, 2, "--dpi: needs a value"},

@@ -157,6 +157,8 @@ TEST(FoldedTool, MistakesAreNamed)
          "flaps: unknown field"},
         {"second side of a quarter-fold", {"render", dir / "q.zivf", dir / "x.png", "--page", "2"}, ExitUsage,
          "--page 2: a quarter-fold card is printed on one side only"},
+        {"sheet as a pdf", {"render", dir / "tent.zivf", dir / "x.pdf"}, ExitUsage,
+         "the printed sheet is written as .bmp, .png or .jpg"},
         {"face and page", {"render", dir / "tent.zivf", dir / "x.png", "--face", "back", "--page", "1"}, ExitUsage,
          "give one of them"},
         {"no such face", {"render", dir / "tent.zivf", dir / "x.png", "--face", "inside"}, ExitUsage,
