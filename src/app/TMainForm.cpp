@@ -138,8 +138,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Controller = std::make_unique<CanvasController>(ObjMgr, View, EditPanel, PaintClient, HScrollBar, VScrollBar,
                                                     RatioComboBox, PopupMenu1);
     Controller->PixelsPerInch = logicalDpiX();
-    // The command states follow every change of the card.
-    ObjMgr.AddListener([this](const CardChange&) { RefreshCommands(); });
+    // The command states and the caption's modified mark follow every change of the card.
+    ObjMgr.AddListener([this](const CardChange&) {
+        RefreshCommands();
+        setWindowModified(ObjMgr.Modified());
+    });
     Controller->TitleChanged = [this] {
         TitleDirty = true;
         UpdateCaption();
@@ -152,7 +155,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
             CmMask->trigger();
     };
 
+    Controller->ObjectMenu = [this] { return FillObjectPopup(); };
+
     BindCommands();
+    AddStandardShortcuts();
     FormCreate();
 }
 
@@ -481,9 +487,12 @@ void TMainForm::UpdateCaption()
 {
     if (!TitleDirty)
         return;
-    const QString name =
+    QString name =
         ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
-    setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "(" + RatioComboBox->currentText() + ")");
+    // "[*]" marks where Qt shows the modified mark; one in the name is escaped.
+    name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    // The zoom in effect, with its "%" also when the typed text has none.
+    setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "[*](" + QString::number(Controller->Zoom) + "%)");
     TitleDirty = false;
 }
 
@@ -688,7 +697,7 @@ void TMainForm::CmSendMailClick()
         return;
     }
     try {
-        TSendMailDlg::Run(this, path);
+        TSendMailDlg::Run(this, path, [this](const QString& notice) { ShowNotice(notice); });
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
