@@ -151,6 +151,8 @@ void CanvasController::ClearSelection()
 {
     InvalidateSelection();
     card_.ClearSelection();
+    // Without a frame the pointer has no handle or inside to show.
+    paintClient_->setCursor(Qt::ArrowCursor);
 }
 
 } // namespace morvaine

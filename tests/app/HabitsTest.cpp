@@ -436,6 +436,12 @@ private slots:
         QCOMPARE(w.card.SelectedIndex(), 2);
         QVERIFY(w.form.CmDelete1->isEnabled());
         QVERIFY(w.SurfaceIsCurrent());
+        // The pointer over the frame shows the move cursor; with the frame
+        // gone it is an arrow again.
+        w.form.Controller->PaintClientMouseMove(Qt::NoButton, w.Device(1050, 750));
+        QVERIFY(w.form.PaintClient->cursor().shape() != Qt::ArrowCursor);
+        w.Key(Qt::Key_Escape);
+        QCOMPARE(w.form.PaintClient->cursor().shape(), Qt::ArrowCursor);
     }
 
     // The caption marks a modified card and shows the zoom in effect with
