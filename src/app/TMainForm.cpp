@@ -115,7 +115,9 @@ std::string LocalPath(const QString& path)
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     InitResources();
-    setWindowTitle(AppTitle);
+    // Shown as "Morvaine"; the placeholder takes the modified mark until the
+    // first caption with the card's name.
+    setWindowTitle(QString::fromLatin1(AppTitle) + "[*]");
     setWindowIcon(QIcon(QStringLiteral(":/images/morvaine.svg")));
     resize(618, 421 + menuBar()->sizeHint().height());
 

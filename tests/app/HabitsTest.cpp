@@ -448,6 +448,13 @@ private slots:
     // its "%", whatever was typed.
     void captionMarksChangesAndShowsTheZoom()
     {
+        // A change before the first caption has a place for its mark too.
+        QTest::failOnWarning(QRegularExpression("placeholder"));
+        {
+            TMainForm early;
+            early.ObjMgr.SetCardSize(500, 500);
+            QVERIFY(early.isWindowModified());
+        }
         Window w;
         w.form.TitleDirty = true;
         w.form.UpdateCaption();
