@@ -485,25 +485,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-void TMainForm::UpdateCaption()
-{
-    if (!TitleDirty)
-        return;
-    QString name =
-        ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
-    // "[*]" marks where Qt shows the modified mark; one in the name is escaped.
-    name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
-    // The zoom in effect, with its "%" also when the typed text has none.
-    setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "[*](" + QString::number(Controller->Zoom) + "%)");
-    TitleDirty = false;
-}
-
-void TMainForm::paintEvent(QPaintEvent* e)
-{
-    UpdateCaption();
-    QMainWindow::paintEvent(e);
-}
-
 void TMainForm::CmInitialClick()
 {
     QStringList arguments = QCoreApplication::arguments();
