@@ -52,7 +52,8 @@ Commands:
   mail CARD --server HOST[:PORT] --from ADDR --to ADDR ...
                                   send the card as a JPEG attachment by e-mail
 
-Run "morvaine-card COMMAND --help" for the details of one command.
+Run "morvaine-card COMMAND --help" for the details of one command, and
+"morvaine-card --version" for the version.
 
 Exit status: 0 success; 1 a card file cannot be read or is not a card file, or
 an output file cannot be written, or a mail was not accepted; 2 bad arguments
@@ -526,6 +527,10 @@ int RunCardTool(const std::vector<std::string>& args, std::ostream& out, std::os
             return ExitUsage;
         }
         const std::string& name = args[0];
+        if (name == "--version") {
+            out << "morvaine-card " << MORVAINE_VERSION << "\n";
+            return ExitOk;
+        }
         if (name == "--help" || name == "-h" || name == "help") {
             if (name == "help" && args.size() > 1) {
                 if (args[1] == "mail") {

@@ -67,6 +67,7 @@ CanvasController::CanvasController(ObjManager& card, CardView& view, QWidget* ed
             PaintClientDblClick();
     };
     listener_ = card_.AddListener([this](const CardChange& change) { CardChanged(change); });
+    AttachHabits();
 }
 
 CanvasController::~CanvasController()
@@ -76,6 +77,7 @@ CanvasController::~CanvasController()
     if (paintBox_) {
         paintBox_->OnPaint = nullptr;
         paintBox_->OnMouseDown = paintBox_->OnMouseMove = paintBox_->OnMouseUp = paintBox_->OnDoubleClick = nullptr;
+        DetachHabits();
     }
     view_.canvas = nullptr; // it drew into the paint box's surface
 }
@@ -99,6 +101,7 @@ void CanvasController::SetZoom(int percent)
         ApplyAxis(vScrollBar_, l.v);
     }
     l.ApplyTo(view_);
+    Zoom = percent;
     if (!InZoomChange) {
         const QSignalBlocker b(ratioComboBox_);
         ratioComboBox_->setEditText(QString::number(percent) + QLatin1Char('%'));
@@ -191,6 +194,8 @@ void CanvasController::InvalidateSelection()
 
 void CanvasController::CardChanged(const CardChange& change)
 {
+    if (!nudging_)
+        EndNudgeRun();
     switch (change.Kind) {
     case CardChangeKind::Whole:
     case CardChangeKind::CardSize:
@@ -262,16 +267,20 @@ void CanvasController::PaintClientMouseDown(Qt::MouseButton button, Qt::Keyboard
 {
     // The zoom combo box must stop receiving keys.
     paintClient_->setFocus(Qt::MouseFocusReason);
-    if (button == Qt::LeftButton && !SkipMouseDown && card_.GetSelected()) {
+    EndNudgeRun();
+    if (button == Qt::LeftButton && !SkipMouseDown && card_.Count() >= 2) {
+        // After Escape no frame is on the surface: nothing to erase or hit.
+        const bool framed = card_.GetSelected() != nullptr;
         SetDragging(true);
         AttachSurface();
         const Point p = view_.DeviceToCard(pos.x(), pos.y());
-        DragHit = uint8_t(view_.FrameHitTest(p.x, p.y));
+        DragHit = uint8_t(framed ? view_.FrameHitTest(p.x, p.y) : HitOutside);
         DownPos = LastPos = pos;
         const bool shift = mods & Qt::ShiftModifier, ctrl = mods & Qt::ControlModifier;
         if ((DragHit == HitInside && card_.IsSelectionCoveredAt(p.x, p.y) && !ctrl) || DragHit == HitOutside || shift) {
-            const QRect before = FrameBounds();
-            view_.DrawFrame();
+            const QRect before = framed ? FrameBounds() : QRect();
+            if (framed)
+                view_.DrawFrame();
             if (!card_.SelectAt(p.x, p.y, shift))
                 SetDragging(false); // the top object is selected; no drag follows
             SetFrameToSelection(*card_.GetSelected());
@@ -281,7 +290,14 @@ void CanvasController::PaintClientMouseDown(Qt::MouseButton button, Qt::Keyboard
             paintClient_->Flush(FrameBounds());
         }
     } else if (button == Qt::RightButton && !Dragging && popupMenu_) {
-        popupMenu_->popup(paintClient_->mapToGlobal(pos));
+        QMenu* menu = popupMenu_;
+        const Point p = view_.DeviceToCard(pos.x(), pos.y());
+        if (const CardObject* o = card_.GetSelected(); o && ObjectMenu && p.x >= o->Left && p.y >= o->Top &&
+                                                        p.x < int64_t(o->Left) + o->Width &&
+                                                        p.y < int64_t(o->Top) + o->Height)
+            if (QMenu* own = ObjectMenu())
+                menu = own;
+        menu->popup(paintClient_->mapToGlobal(pos));
     }
     SkipMouseDown = false;
 }

@@ -15,6 +15,7 @@
 class QComboBox;
 class QMenu;
 class QScrollBar;
+class QTimer;
 class QWidget;
 
 namespace morvaine {
@@ -59,6 +60,27 @@ public:
     // Repaints the whole paint box (undo, a new card, ...).
     void InvalidateAll();
 
+    // The zoom laid out last (the combo may still read what was typed).
+    int Zoom = 100;
+    // Zooms to a percentage keeping the card point under paint-box pixel
+    // `pos` where it is, as far as the scroll bars allow.
+    void ZoomAbout(int percent, QPoint pos);
+
+    // Keyboard, wheel and pinch on the paint box (CanvasHabits.cpp). Keys
+    // return true when taken.
+    bool PaintClientKeyDown(int key, Qt::KeyboardModifiers mods);
+    void PaintClientWheel(QPoint pos, QPoint angleDelta, QPoint pixelDelta, Qt::KeyboardModifiers mods);
+    void PaintClientPinch(QPoint pos, double scaleDelta);
+    // Arrow keys move the selection by this many screen pixels, ten with Shift.
+    void Nudge(int pixelsX, int pixelsY);
+    // Tab / Shift+Tab: the next object up the stack, or down; around at the ends.
+    void SelectNeighbour(int direction);
+    void ClearSelection();
+    // Ends a run of nudges: the next one is a step of its own. A run also ends
+    // with any other change of the card, a mouse press, and a pause.
+    void EndNudgeRun();
+    int NudgeRunPauseMs = 1000;
+
     // Pointer inside the selection frame: the main window sets its own
     // "CROSSARROW" cursor here.
     QCursor FrameCursor{Qt::SizeAllCursor};
@@ -66,6 +88,9 @@ public:
     // Hooks into the main window.
     std::function<void()> TitleChanged;              // the zoom changed: the caption must be rebuilt
     std::function<void(const CardObject&)> EditObject;     // double click on the selected object
+    // A right press inside the selected object: the menu of its commands
+    // (the popup menu when it gives none).
+    std::function<QMenu*()> ObjectMenu;
 
     // Mouse handlers (positions in paint-box pixels).
     void PaintClientMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers mods, QPoint pos);
@@ -84,6 +109,13 @@ private:
     QMenu* popupMenu_;
     QPointer<TPaintBox> paintBox_; // the callbacks are detached when this goes first
     int listener_ = 0;
+    bool nudgeRun_ = false;
+    bool nudging_ = false; // the change being announced is a nudge's own
+    // Ends a run after a pause; a child named "NudgeRunTimer".
+    QTimer* nudgeTimer_ = nullptr;
+
+    void AttachHabits();
+    void DetachHabits();
 
     void PaintClientPaint(Canvas& canvas, const QRect& area);
     // Repaints a card area (card units) and the handles around it.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppGlobals.h"
+#include "app/CommandLine.h"
 #include "app/ContentFolder.h"
 #include "app/TApplication.h"
 #include "app/TLogoBox.h"
@@ -8,6 +9,7 @@
 
 #include <QFile>
 
+#include <cstdio>
 #include <exception>
 
 using namespace morvaine;
@@ -24,6 +26,11 @@ using namespace morvaine;
 int main(int argc, char** argv)
 {
     IgnoreFileSizeSignal();
+    // Answered before any window, so they work without a display.
+    if (const auto info = InformationRequest(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::fputs(info->c_str(), stdout);
+        return 0;
+    }
     TApplication app(argc, argv);
     try {
         TLogoBox logo;

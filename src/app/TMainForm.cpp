@@ -115,7 +115,9 @@ std::string LocalPath(const QString& path)
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     InitResources();
-    setWindowTitle(AppTitle);
+    // Shown as "Morvaine"; the placeholder takes the modified mark until the
+    // first caption with the card's name.
+    setWindowTitle(QString::fromLatin1(AppTitle) + "[*]");
     setWindowIcon(QIcon(QStringLiteral(":/images/morvaine.svg")));
     resize(618, 421 + menuBar()->sizeHint().height());
 
@@ -139,8 +141,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     Controller = std::make_unique<CanvasController>(ObjMgr, View, EditPanel, PaintClient, HScrollBar, VScrollBar,
                                                     RatioComboBox, PopupMenu1);
     Controller->PixelsPerInch = logicalDpiX();
-    // The command states follow every change of the card.
-    ObjMgr.AddListener([this](const CardChange&) { RefreshCommands(); });
+    // The command states and the caption's modified mark follow every change of the card.
+    ObjMgr.AddListener([this](const CardChange&) {
+        RefreshCommands();
+        setWindowModified(ObjMgr.Modified());
+    });
     Controller->TitleChanged = [this] {
         TitleDirty = true;
         UpdateCaption();
@@ -153,7 +158,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
             CmMask->trigger();
     };
 
+    Controller->ObjectMenu = [this] { return FillObjectPopup(); };
+
     BindCommands();
+    AddStandardShortcuts();
     FormCreate();
 }
 
@@ -479,22 +487,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-void TMainForm::UpdateCaption()
-{
-    if (!TitleDirty)
-        return;
-    const QString name =
-        ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
-    setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "(" + RatioComboBox->currentText() + ")");
-    TitleDirty = false;
-}
-
-void TMainForm::paintEvent(QPaintEvent* e)
-{
-    UpdateCaption();
-    QMainWindow::paintEvent(e);
-}
-
 void TMainForm::CmInitialClick()
 {
     QStringList arguments = QCoreApplication::arguments();
@@ -690,7 +682,7 @@ void TMainForm::CmSendMailClick()
         return;
     }
     try {
-        TSendMailDlg::Run(this, path);
+        TSendMailDlg::Run(this, path, [this](const QString& notice) { ShowNotice(notice); });
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

@@ -64,6 +64,9 @@ public:
     QScrollBar* VScrollBar;
     QComboBox* RatioComboBox;
     QMenu* PopupMenu1;
+    // A right press on the selected object: the popup menu's commands and the
+    // object's own (filled at each press).
+    QMenu* ObjectPopupMenu = nullptr;
     std::unique_ptr<CanvasController> Controller;
     // Writes exported JPEG and PNG files; holds a picture only while it does.
     TPMultiImage IOImage1;
@@ -176,6 +179,13 @@ public:
     void CreateTwainLink(DsmLibrary* manager = nullptr);
     // The scanner link; none when it could not be created.
     std::unique_ptr<TwainLink> Twain;
+
+    // Habits of desktop programs (TMainFormHabits.cpp): the usual shortcuts
+    // beside the menu items' own, the object's popup menu, notices in the
+    // status bar.
+    void AddStandardShortcuts();
+    QMenu* FillObjectPopup();
+    void ShowNotice(const QString& text);
 
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();

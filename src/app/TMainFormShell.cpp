@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The main window's shell commands: the save question asked before a card
-// is thrown away, closing, the manual and the about box.
+// The main window's shell commands: the caption, the save question asked
+// before a card is thrown away, closing, the manual and the about box.
 #include "app/AppGlobals.h"
+#include "app/CanvasController.h"
 #include "app/ContentFolder.h"
 #include "app/StringTable.h"
 #include "app/TAboutBox.h"
@@ -15,6 +16,25 @@
 #include <QMessageBox>
 
 namespace morvaine {
+
+void TMainForm::UpdateCaption()
+{
+    if (!TitleDirty)
+        return;
+    QString name =
+        ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
+    // "[*]" marks where Qt shows the modified mark; one in the name is escaped.
+    name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    // The zoom in effect, with its "%" also when the typed text has none.
+    setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "[*](" + QString::number(Controller->Zoom) + "%)");
+    TitleDirty = false;
+}
+
+void TMainForm::paintEvent(QPaintEvent* e)
+{
+    UpdateCaption();
+    QMainWindow::paintEvent(e);
+}
 
 bool TMainForm::QuerySave()
 {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TPaintBox.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -143,6 +146,41 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent* e)
     // Qt delivers this in place of the second press; the press still
     // follows, after the double click, as handlers expect.
     mousePressEvent(e);
+}
+
+bool TPaintBox::event(QEvent* e)
+{
+    // Tab would move the focus on before keyPressEvent saw it.
+    if (e->type() == QEvent::KeyPress) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if ((k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && OnKeyPress && OnKeyPress(k)) {
+            k->accept();
+            return true;
+        }
+    } else if (e->type() == QEvent::NativeGesture && OnGesture) {
+        OnGesture(static_cast<QNativeGestureEvent*>(e));
+        e->accept();
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TPaintBox::keyPressEvent(QKeyEvent* e)
+{
+    if (OnKeyPress && OnKeyPress(e))
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+void TPaintBox::wheelEvent(QWheelEvent* e)
+{
+    if (!OnWheel) {
+        QWidget::wheelEvent(e);
+        return;
+    }
+    OnWheel(e);
+    e->accept();
 }
 
 } // namespace morvaine

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QNativeGestureEvent;
+
 #include <functional>
 #include <memory>
 
@@ -43,8 +45,17 @@ public:
     std::function<void(Canvas&, const QRect&)> OnPaint;
     // A double click calls OnDoubleClick, then OnMouseDown for its second press.
     std::function<void(QMouseEvent*)> OnMouseDown, OnMouseMove, OnMouseUp, OnDoubleClick;
+    // Keys while the box has the focus, Tab and Shift+Tab among them; true
+    // when taken (the rest go on to the window).
+    std::function<bool(QKeyEvent*)> OnKeyPress;
+    std::function<void(QWheelEvent*)> OnWheel;
+    // Touchpad gestures (pinch).
+    std::function<void(QNativeGestureEvent*)> OnGesture;
 
 protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;

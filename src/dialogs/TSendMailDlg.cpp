@@ -235,6 +235,10 @@ void TSendMailDlg::SendBtnClick()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     std::unique_ptr<TSendStatBox> box;
     bool sent = false;
+    std::vector<std::string> typed;
+    for (const QLineEdit* field : {ToAddressEdit, CCEdit, BCCEdit})
+        if (const QString address = field->text().trimmed(); !address.isEmpty())
+            typed.push_back(Std(address));
     try {
         // Owned by the application, not by this dialog.
         box = std::make_unique<TSendStatBox>();
@@ -273,6 +277,8 @@ void TSendMailDlg::SendBtnClick()
     // Destroying the client drops the connection without QUIT.
     box.reset();
     setEnabled(true);
+    if (sent && OnSent)
+        OnSent(Local(sendmail::SentNotice(typed)));
 }
 
 TSendMailDlg::TSendMailDlg(const std::string& attachment, QWidget* parent) : TSendMailDlg(parent)
@@ -283,9 +289,10 @@ TSendMailDlg::TSendMailDlg(const std::string& attachment, QWidget* parent) : TSe
     SubjetEdit->setText(QFileInfo(path).fileName());
 }
 
-void TSendMailDlg::Run(QWidget* parent, const std::string& attachment)
+void TSendMailDlg::Run(QWidget* parent, const std::string& attachment, std::function<void(const QString&)> onSent)
 {
     TSendMailDlg dialog(attachment, parent);
+    dialog.OnSent = std::move(onSent);
     dialog.exec();
 }
 

@@ -28,8 +28,9 @@ public:
     TSendMailDlg(const std::string& attachment, QWidget* parent);
 
     // Shows the dialog for a picture file until it is closed; the dialog
-    // sends by itself and gives nothing back.
-    static void Run(QWidget* parent, const std::string& attachment);
+    // sends by itself. onSent hears of each send that went through.
+    static void Run(QWidget* parent, const std::string& attachment,
+                    std::function<void(const QString&)> onSent = {});
     ~TSendMailDlg() override;
 
     TTexturedPanel* Background;
@@ -52,6 +53,9 @@ public:
     std::function<void(TSendStatBox&)> OnStatBoxCreated;
     // How long the status box says where the card went before it closes.
     int SentNoticeMs = 2500;
+    // After each send that went through: "The card was sent to ..." with the
+    // addresses as typed.
+    std::function<void(const QString& notice)> OnSent;
 
     void FormCreate();
     void fcButtonGroup1Change(int index);

@@ -5,6 +5,7 @@
 #include "document/TextObject.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -102,7 +103,7 @@ void ObjManager::SetModified(bool modified)
 
 Rect ObjManager::SelectionArea() const
 {
-    if (count_ < 2)
+    if (count_ < 2 || selected_ == NoSelection)
         return {};
     const int32_t i = selected_ <= 0 || selected_ >= count_ ? count_ - 1 : selected_;
     return Bounds(*items_[size_t(i)]);
@@ -223,7 +224,7 @@ bool ObjManager::Add(std::unique_ptr<CardObject> object, std::string name)
 
 const CardObject* ObjManager::GetSelected()
 {
-    if (count_ < 2)
+    if (count_ < 2 || selected_ == NoSelection)
         return nullptr;
     if (selected_ <= 0 || selected_ >= count_)
         selected_ = count_ - 1;
@@ -287,6 +288,27 @@ void ObjManager::MoveSelected(int32_t left, int32_t top, std::string name)
     o.Top = top;
     modified_ = true;
     Push(std::move(step));
+    Announce(CardChangeKind::Bounds, Union(before, Bounds(o)));
+}
+
+void ObjManager::NudgeSelected(int32_t dx, int32_t dy, bool join, std::string name)
+{
+    if (!GetSelected())
+        return;
+    CardObject& o = Selection();
+    auto clampAdd = [](int32_t v, int32_t d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
+    const int32_t left = clampAdd(o.Left, dx), top = clampAdd(o.Top, dy);
+    const bool fold = join && redo_.empty() && !undo_.empty() && undo_.back().Kind == UndoMove &&
+                      undo_.back().Index == selected_;
+    if (!fold) {
+        MoveSelected(left, top, std::move(name));
+        return;
+    }
+    // The step keeps the place the run started from.
+    const Rect before = Bounds(o);
+    o.Left = left;
+    o.Top = top;
+    modified_ = true;
     Announce(CardChangeKind::Bounds, Union(before, Bounds(o)));
 }
 
@@ -362,6 +384,8 @@ void ObjManager::ChangeOrder(int how, std::string name)
     if (count_ < 3 || how < OrderTop || how > OrderDown)
         return;
     const CardObject* q = GetSelected();
+    if (!q)
+        return;
     const int32_t s = selected_;
     auto overlaps = [q](const CardObject& o) {
         return int64_t(o.Left) < int64_t(q->Left) + q->Width && int64_t(o.Left) + o.Width > q->Left &&
@@ -431,9 +455,8 @@ void ObjManager::ReplaceSelected(std::unique_ptr<CardObject> edited, std::string
 
 void ObjManager::DeleteSelected(std::string name)
 {
-    if (count_ < 2)
+    if (!GetSelected())
         return;
-    GetSelected();
     const Rect before = SelectionArea();
     UndoStep step;
     step.Kind = UndoDelete;

@@ -98,7 +98,9 @@ public:
     {
         return index >= 0 && index < count_ ? items_[size_t(index)].get() : nullptr;
     }
-    // The selected place; -1 or 0 stand for "the top object".
+    // The selected place; -1 or 0 stand for "the top object", NoSelection
+    // for none at all (after ClearSelection).
+    static constexpr int32_t NoSelection = -2;
     int32_t SelectedIndex() const { return selected_; }
     bool Modified() const { return modified_; }
     void SetModified(bool modified);
@@ -121,15 +123,21 @@ public:
     // object is dropped).
     bool Add(std::unique_ptr<CardObject> object, std::string name = "Insert");
     // The selected object, the top one when none is chosen; null on a card
-    // without objects.
+    // without objects, or when the selection was cleared.
     const CardObject* GetSelected();
     // The same when it is a picture, or a text; null otherwise.
     const ImageObject* SelectedImage();
     const TextObject* SelectedText();
     void Select(int32_t index);
+    // No object is selected until one is chosen again.
+    void ClearSelection() { Select(NoSelection); }
     bool SelectAt(int32_t x, int32_t y, bool below);
     bool IsSelectionCoveredAt(int32_t x, int32_t y) const;
     void MoveSelected(int32_t left, int32_t top, std::string name = "Move");
+    // Moves the selected object by (dx, dy). With `join`, a move that follows
+    // this object's own last move (nothing between them in the history) is
+    // folded into that step, so a run of nudges undoes at once.
+    void NudgeSelected(int32_t dx, int32_t dy, bool join, std::string name = "Move");
     void ResizeSelected(int32_t w, int32_t h, std::string name = "Change Size");
     void SetSelectedBounds(const Rect& rect, std::string name = "Resize");
     void ChangeOrder(int how, std::string name = "Change Order");

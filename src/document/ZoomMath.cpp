@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 namespace morvaine {
@@ -174,6 +175,41 @@ Rect DragRect(const Rect& frame, int32_t dx, int32_t dy, int hit)
     default: break;
     }
     return {Saturate(l), Saturate(t), Saturate(r), Saturate(b)};
+}
+
+int32_t NudgeDistance(int pixels, int32_t cardExtent, int32_t deviceExtent)
+{
+    if (pixels == 0)
+        return 0;
+    const double units = deviceExtent > 0 ? double(pixels) * cardExtent / deviceExtent : pixels;
+    const int32_t rounded = Saturate(std::round(std::abs(units)));
+    const int32_t distance = std::max<int32_t>(1, rounded);
+    return pixels < 0 ? -distance : distance;
+}
+
+int ScaledZoom(int current, double factor)
+{
+    if (!(factor > 0) || factor == 1)
+        return ClampZoom(current);
+    int next = int(std::clamp(std::round(current * factor), double(MinZoom), double(MaxZoom)));
+    if (factor > 1 && next <= current)
+        next = current + 1;
+    else if (factor < 1 && next >= current)
+        next = current - 1;
+    return ClampZoom(next);
+}
+
+double WheelZoomFactor(int angleDelta)
+{
+    return std::pow(1.25, angleDelta / 120.0);
+}
+
+int KeepPointPosition(int32_t cardCoord, int32_t cardLength, int32_t zoomedLength, int devicePos)
+{
+    if (cardLength <= 0)
+        return 0;
+    const double pixel = std::round(double(cardCoord) * zoomedLength / cardLength);
+    return Saturate(pixel - devicePos);
 }
 
 } // namespace morvaine

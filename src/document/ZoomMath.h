@@ -61,6 +61,23 @@ int32_t ScrolledCardOrigin(int32_t cardLength, int position, int32_t zoomedLengt
 // 0..8 (8 moves, 0..7 are the handles clockwise from the top centre). Corner
 // handles keep the aspect ratio of the rectangle before the step. Not validated.
 Rect DragRect(const Rect& frame, int32_t dx, int32_t dy, int hit);
+// Card units that `pixels` screen pixels stand for on a view axis mapping
+// cardExtent units onto deviceExtent pixels, rounded; at least one unit, so a
+// nudge always moves. Negative pixels give a negative distance.
+int32_t NudgeDistance(int pixels, int32_t cardExtent, int32_t deviceExtent);
+
+// The zoom `factor` times the current one (a wheel or pinch step), within the
+// combo's range; a factor other than 1 moves it by at least one percent.
+int ScaledZoom(int current, double factor);
+
+// The zoom factor of a wheel turn: 1.25 per notch (120 eighths of a degree),
+// in proportion for finer wheels.
+double WheelZoomFactor(int angleDelta);
+
+// On a scrolled axis, the scroll position that brings card coordinate
+// cardCoord under paint-box pixel devicePos at a zoomed length; not clamped.
+int KeepPointPosition(int32_t cardCoord, int32_t cardLength, int32_t zoomedLength, int devicePos);
+
 // A resize is applied only to a rectangle that is neither empty nor inverted.
 inline bool IsUsableBounds(const Rect& r) { return r.Left < r.Right && r.Top < r.Bottom; }
 

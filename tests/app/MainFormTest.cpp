@@ -194,13 +194,13 @@ private slots:
     {
         TMainForm form;
         form.UpdateCaption();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - [Noname](100%)"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - [Noname][*](100%)"));
         form.Controller->SetZoom(250);
-        QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - [Noname](250%)"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - [Noname][*](250%)"));
         form.ObjMgr.SetFileName("/cards/birthday.ziv");
         form.TitleDirty = true;
         form.UpdateCaption();
-        QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - /cards/birthday.ziv(250%)"));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Morvaine - /cards/birthday.ziv[*](250%)"));
     }
 
     void initialCommandOpensOnlyCards_data()
@@ -238,7 +238,7 @@ private slots:
             QCOMPARE(form.ObjMgr.CardHeight(), 3000);
             QVERIFY(!form.ObjMgr.Modified());
             QCOMPARE(form.windowTitle(),
-                     "Morvaine - " + Path(argument) + "(" + form.RatioComboBox->currentText() + ")");
+                     "Morvaine - " + Path(argument) + "[*](" + form.RatioComboBox->currentText() + ")");
             // Fitted: the tall card needs no scrolling, as it would at 100%.
             QVERIFY(form.Controller->CurrentZoom() < 100);
             QVERIFY(!form.VScrollBar->isVisible());
@@ -262,7 +262,7 @@ private slots:
             form.UpdateCaption();
             // Another file's name must not become the card's: a Save would overwrite it.
             QVERIFY(form.ObjMgr.FileName().empty());
-            QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+            QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname][*]("));
             QCOMPARE(form.ObjMgr.CardWidth(), 1000);
             QCOMPARE(form.ObjMgr.CardHeight(), 1500);
         }
@@ -438,13 +438,14 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("shortcut");
-        QTest::newRow("undo") << "CmUndo1" << "&Undo" << "Alt+Backspace";
+        // The usual key first (the one the menu shows), then the item's own.
+        QTest::newRow("undo") << "CmUndo1" << "&Undo" << "Ctrl+Z; Alt+Backspace";
         QTest::newRow("delete") << "CmDelete1" << "D&elete" << "Del";
         QTest::newRow("manual") << "CmHelp" << "&Manual..." << "F1";
-        QTest::newRow("save as") << "CmSaveAs" << "Save &As..." << "";
+        QTest::newRow("save as") << "CmSaveAs" << "Save &As..." << "Ctrl+Shift+S";
         QTest::newRow("background") << "CmChangeFormBitmap" << "&Change Layout(Background)..." << "";
         QTest::newRow("rotate") << "CmRotate90" << "&Revolve Image (Right 90 Degree)" << "";
-        QTest::newRow("fit") << "CmFitInWindow" << "&Fill whole Window" << "";
+        QTest::newRow("fit") << "CmFitInWindow" << "&Fill whole Window" << "Ctrl+0";
         QTest::newRow("popup bottom") << "CmObjectBottom2" << "Move Object to &Bottom Level" << "";
     }
 
@@ -457,7 +458,7 @@ private slots:
         auto* action = form.findChild<QAction*>(name);
         QVERIFY(action);
         QCOMPARE(action->text(), caption);
-        QCOMPARE(action->shortcut().toString(QKeySequence::PortableText), shortcut);
+        QCOMPARE(QKeySequence::listToString(action->shortcuts(), QKeySequence::PortableText), shortcut);
     }
 
     void commandLayout()
@@ -684,7 +685,7 @@ private slots:
         QVERIFY(!form.ObjMgr.Modified());
         // Untitled: a Save now must not overwrite the previous card.
         QVERIFY(form.ObjMgr.FileName().empty());
-        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname][*]("));
         QVERIFY(Fitted(form));
         QVERIFY(form.Controller->CurrentZoom() < 400);
     }
@@ -710,7 +711,7 @@ private slots:
         QCOMPARE(form.ObjMgr.CardWidth(), 3000);
         QVERIFY(form.ObjMgr.FileName().empty());
         QVERIFY(!form.ObjMgr.Modified());
-        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname][*]("));
         QVERIFY(Fitted(form));
     }
 
@@ -816,7 +817,7 @@ private slots:
         form.SaveAsTo(Path("renamed.ziv"));
         QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path("renamed.ziv"));
         QVERIFY(!form.ObjMgr.Modified());
-        QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("renamed.ziv") + "("));
+        QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("renamed.ziv") + "[*]("));
         ObjManager reread;
         QVERIFY(reread.LoadFromFile(Local(Path("renamed.ziv"))));
         QCOMPARE(reread.CardWidth(), 1500);
@@ -860,7 +861,7 @@ private slots:
         QCOMPARE(QString::fromStdString(form.ObjMgr.FileName()), Path("open/a.ziv"));
         QCOMPARE(form.ObjMgr.CardWidth(), 900);
         QVERIFY(Fitted(form));
-        QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("open/a.ziv") + "("));
+        QVERIFY(form.windowTitle().startsWith("Morvaine - " + Path("open/a.ziv") + "[*]("));
 
         // A file that is not a card: blank and untitled, never the old name.
         answerer.Answers.push_back([&](QWidget* w) {
@@ -872,7 +873,7 @@ private slots:
         form.CmOpen->trigger();
         QCOMPARE(form.ObjMgr.CardWidth(), 1000);
         QVERIFY(form.ObjMgr.FileName().empty());
-        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname]("));
+        QVERIFY(form.windowTitle().startsWith("Morvaine - [Noname][*]("));
 
         // Cancel changes nothing, not even the remembered folder.
         form.ObjMgr.SetModified(false);

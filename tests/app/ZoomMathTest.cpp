@@ -21,6 +21,12 @@ private slots:
     void DragArithmetic_data();
     void DragArithmetic();
     void FlatFrameKeepsItsHeight();
+    void NudgesAreScreenPixelsInCardUnits_data();
+    void NudgesAreScreenPixelsInCardUnits();
+    void WheelAndPinchZoomSteps_data();
+    void WheelAndPinchZoomSteps();
+    void ZoomKeepsThePointUnderThePixel_data();
+    void ZoomKeepsThePointUnderThePixel();
 };
 
 void ZoomMathTest::ParsesLeadingInteger_data()
@@ -210,6 +216,96 @@ void ZoomMathTest::FlatFrameKeepsItsHeight()
     QVERIFY(!IsUsableBounds(Rect{100, 100, 100, 200}));
     QVERIFY(!IsUsableBounds(Rect{100, 300, 200, 200}));
     QVERIFY(IsUsableBounds(Rect{100, 100, 101, 101}));
+}
+
+void ZoomMathTest::NudgesAreScreenPixelsInCardUnits_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<int>("cardExtent");
+    QTest::addColumn<int>("deviceExtent");
+    QTest::addColumn<int>("units");
+    // 96 pixels per inch at 100%: 254 card units show on 96 pixels.
+    QTest::newRow("one pixel at 100%") << 1 << 254 << 96 << 3;
+    QTest::newRow("ten pixels at 100%") << 10 << 254 << 96 << 26;
+    QTest::newRow("left ten pixels") << -10 << 254 << 96 << -26;
+    QTest::newRow("deep zoom still moves") << 1 << 254 << 1536 << 1;
+    QTest::newRow("deep zoom, leftwards") << -1 << 254 << 1536 << -1;
+    QTest::newRow("far out") << 1 << 1000 << 10 << 100;
+    QTest::newRow("no pixels") << 0 << 254 << 96 << 0;
+    QTest::newRow("huge card saturates") << 10 << INT32_MAX << 1 << INT32_MAX;
+}
+
+void ZoomMathTest::NudgesAreScreenPixelsInCardUnits()
+{
+    QFETCH(int, pixels);
+    QFETCH(int, cardExtent);
+    QFETCH(int, deviceExtent);
+    QFETCH(int, units);
+    QCOMPARE(NudgeDistance(pixels, cardExtent, deviceExtent), units);
+}
+
+void ZoomMathTest::WheelAndPinchZoomSteps_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<int>("zoom");
+    QTest::newRow("one notch in") << 100 << WheelZoomFactor(120) << 125;
+    QTest::newRow("one notch out") << 125 << WheelZoomFactor(-120) << 100;
+    QTest::newRow("two notches in") << 100 << WheelZoomFactor(240) << 156;
+    QTest::newRow("fine wheel still moves") << 100 << WheelZoomFactor(1) << 101;
+    QTest::newRow("pinch out at the bottom stays") << 10 << 0.99 << 10;
+    QTest::newRow("small pinch in at the bottom") << 10 << 1.01 << 11;
+    QTest::newRow("fit below the range comes in") << 1 << 1.25 << 10;
+    QTest::newRow("top of the range") << 1600 << 1.25 << 1600;
+    QTest::newRow("typed beyond the range") << 5000 << 0.8 << 1600;
+    QTest::newRow("no factor") << 87 << 0.0 << 87;
+}
+
+void ZoomMathTest::WheelAndPinchZoomSteps()
+{
+    QFETCH(int, current);
+    QFETCH(double, factor);
+    QFETCH(int, zoom);
+    QCOMPARE(ScaledZoom(current, factor), zoom);
+}
+
+void ZoomMathTest::ZoomKeepsThePointUnderThePixel_data()
+{
+    QTest::addColumn<int>("fromZoom");
+    QTest::addColumn<int>("toZoom");
+    QTest::addColumn<int>("hPosition");
+    QTest::addColumn<QPoint>("pixel");
+    QTest::newRow("in at the middle") << 200 << 250 << 300 << QPoint(400, 300);
+    QTest::newRow("in near the corner") << 200 << 400 << 0 << QPoint(10, 20);
+    QTest::newRow("out far right") << 400 << 300 << 1500 << QPoint(780, 580);
+}
+
+// Scrolled to the position KeepPointPosition gives, the layout at the new
+// zoom shows the card point that was under the pixel at the old zoom at
+// that pixel.
+void ZoomMathTest::ZoomKeepsThePointUnderThePixel()
+{
+    QFETCH(int, fromZoom);
+    QFETCH(int, toZoom);
+    QFETCH(int, hPosition);
+    QFETCH(QPoint, pixel);
+    const int32_t cw = 2000, ch = 1500;
+    auto layout = [&](int zoom, int h, int v) {
+        return LayoutZoom(818, 617, ZoomedLength(96, cw, zoom), ZoomedLength(96, ch, zoom), cw, ch, h, v);
+    };
+    CardView before, after;
+    layout(fromZoom, hPosition, hPosition / 2).ApplyTo(before);
+    const Point keep = before.DeviceToCard(pixel.x(), pixel.y());
+    const int h = KeepPointPosition(keep.x, cw, ZoomedLength(96, cw, toZoom), pixel.x());
+    const int v = KeepPointPosition(keep.y, ch, ZoomedLength(96, ch, toZoom), pixel.y());
+    const ZoomLayout l = layout(toZoom, h, v);
+    QCOMPARE(l.h.position, h); // within the bars' range: nothing clamped
+    QCOMPARE(l.v.position, v);
+    l.ApplyTo(after);
+    // Whole card units and truncating maps leave up to two pixels.
+    const Point at = after.CardToDevice(keep.x, keep.y);
+    QVERIFY2(std::abs(at.x - pixel.x()) <= 2 && std::abs(at.y - pixel.y()) <= 2,
+             qPrintable(QString("(%1, %2) now shows at (%3, %4)").arg(keep.x).arg(keep.y).arg(at.x).arg(at.y)));
 }
 
 QTEST_APPLESS_MAIN(ZoomMathTest)

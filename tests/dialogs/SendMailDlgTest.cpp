@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -261,8 +262,11 @@ private slots:
                 progressMax = bar->maximum();
             });
         };
+        QStringList notices;
+        dlg.OnSent = [&](const QString& notice) { notices << notice; };
         ModalWatcher watcher;
         QTest::mouseClick(dlg.SendBtn, Qt::LeftButton);
+        QCOMPARE(notices, QStringList{"The card was sent to bob@example.org."});
         QCOMPARE(first, QString("Connecting...."));
         QVERIFY(dialogDisabled);
         const QString p = QString::fromStdString(picture);
@@ -312,8 +316,11 @@ private slots:
         TSendMailDlg dlg;
         dlg.ToAddressEdit->setText("bob@example.org");
         dlg.CCEdit->setText("Nobody <nobody@example.org>");
+        QStringList notices;
+        dlg.OnSent = [&](const QString& notice) { notices << notice; };
         ModalWatcher watcher;
         dlg.SendBtnClick();
+        QVERIFY(notices.isEmpty());
         QCOMPARE(watcher.Messages,
                  (QStringList{"Nobody <nobody@example.org>Unknown Host", "Processing Failure"}));
         QCOMPARE(errors, QStringList{"554 Message refused"});
@@ -500,6 +507,42 @@ private slots:
         QVERIFY(sent == expected);
         QCOMPARE(ReadAll(victim.toStdString()), std::string("the user's own card"));
         QVERIFY(errors.isEmpty());
+    }
+
+    // After a send the main window's status bar names the addresses typed.
+    void mainWindowSaysWhereTheCardWent()
+    {
+        const QString runtime = dir.filePath("runtime-sent");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const std::string ok = "250 OK\r\n";
+        P peer(Script({{P::Send("220 hi\r\n")}, P::Answer(ok), P::Answer(ok), P::Answer(ok), P::Answer(ok),
+                       P::Answer(ok), P::Answer("354 go\r\n"), {P::ReadData(), P::Send(ok)}}));
+        TMainForm::QueueStartUpCommand = false;
+        TMainForm form;
+        // After the window has read the settings of its own.
+        SetSettings("127.0.0.1", peer.Port());
+        ModalWatcher watcher;
+        watcher.Other = [&](QWidget* w) {
+            if (auto* dlg = qobject_cast<TSendMailDlg*>(w)) {
+                dlg->SentNoticeMs = 0;
+                dlg->ToAddressEdit->setText("bob@example.org");
+                dlg->CCEdit->setText("carol@example.org");
+                dlg->SendBtnClick();
+            }
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->reject();
+        };
+        form.CmSendMail->trigger();
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        QVERIFY(watcher.Messages.isEmpty());
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join('|')));
+        QCOMPARE(form.statusBar()->currentMessage(),
+                 QString("The card was sent to bob@example.org, carol@example.org."));
+        QVERIFY(!form.statusBar()->isHidden());
+        peer.Finish();
     }
 
     void sendMailCommandWithoutAPictureOpensNoDialog()

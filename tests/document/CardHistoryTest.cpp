@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -196,6 +197,69 @@ TEST(CardHistory, UndoWalksBackThroughSeveralStepsAndANewChangeDropsRedo)
     m.ChangeOrder(OrderTop);
     EXPECT_FALSE(m.CanRedo());
     EXPECT_EQ(m.UndoDepth(), 2u);
+}
+
+// A run of nudges folds into the object's last move, so one Undo takes the
+// whole run back; anything between two nudges starts a step of its own.
+TEST(CardHistory, JoinedNudgesAreOneStepOnlyRightAfterTheirOwnMove)
+{
+    const struct {
+        const char* between; // what happens before the second, joined nudge
+        std::function<void(ObjManager&)> act;
+        size_t steps;       // history depth after both nudges
+        int32_t undoneLeft; // A's left after one Undo
+    } cases[] = {
+        {"nothing", [](ObjManager&) {}, 1, 10},
+        {"another object's move", [](ObjManager& m) { m.Select(2); m.MoveSelected(25, 30); m.Select(1); }, 3, 15},
+        {"a resize of the same object", [](ObjManager& m) { m.ResizeSelected(31, 41); }, 3, 15},
+        {"an undone step", [](ObjManager& m) { m.ResizeSelected(31, 41); m.Undo(); }, 2, 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        ObjManager m;
+        Objects(m);
+        m.NudgeSelected(5, 0, true);
+        c.act(m);
+        m.NudgeSelected(3, -2, true);
+        EXPECT_EQ(m.Item(1)->Left, 18);
+        EXPECT_EQ(m.Item(1)->Top, 18);
+        EXPECT_EQ(m.UndoDepth(), c.steps);
+        EXPECT_TRUE(m.Modified());
+        m.Undo();
+        EXPECT_EQ(m.Item(1)->Left, c.undoneLeft);
+    }
+    // Without join every nudge is a step; a nudge saturates instead of wrapping.
+    ObjManager m;
+    Objects(m);
+    m.NudgeSelected(1, 1, false);
+    m.NudgeSelected(1, 1, false);
+    EXPECT_EQ(m.UndoDepth(), 2u);
+    m.MoveSelected(INT32_MAX - 1, 0);
+    m.NudgeSelected(10, 0, true);
+    EXPECT_EQ(m.Item(1)->Left, INT32_MAX);
+}
+
+// With the selection cleared nothing is selected, the object commands do
+// nothing, and choosing an object again works as before.
+TEST(CardHistory, ClearedSelectionLeavesObjectCommandsIdle)
+{
+    ObjManager m;
+    Objects(m);
+    m.ClearSelection();
+    EXPECT_EQ(m.GetSelected(), nullptr);
+    EXPECT_EQ(m.SelectedImage(), nullptr);
+    const std::string before = State(m);
+    m.DeleteSelected();
+    m.ChangeOrder(OrderTop);
+    m.ChangeOrder(OrderBottom);
+    m.MoveSelected(1, 1);
+    m.NudgeSelected(1, 1, true);
+    m.ResizeSelected(5, 5);
+    m.SetSelectedBounds({0, 0, 5, 5});
+    EXPECT_EQ(State(m), before);
+    EXPECT_FALSE(m.CanUndo());
+    EXPECT_TRUE(m.SelectAt(25, 35, false));
+    EXPECT_EQ(m.SelectedIndex(), 2);
 }
 
 // The oldest steps go first: beyond HistoryDepth steps, and while the

@@ -262,6 +262,7 @@ TEST_F(CardTool, ExitStatusAndMessages)
         const char* says; // in stdout on success, else in stderr
     } cases[] = {
         {{"--help"}, 0, "Usage: morvaine-card COMMAND"},
+        {{"--version"}, 0, "morvaine-card " MORVAINE_TEST_VERSION "\n"},
         {{"info", "--help"}, 0, "Usage: morvaine-card info CARD"},
         {{"render", "-h"}, 0, "--quality Q"},
         {{"thumbnail", "--help"}, 0, "Usage: morvaine-card thumbnail"},
