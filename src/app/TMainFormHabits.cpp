@@ -61,6 +61,8 @@ QMenu* TMainForm::FillObjectPopup()
     // The popup menu's own items first, then what applies to this object.
     menu->addActions({CmUndo2, CmDelete2});
     menu->addSeparator();
+    menu->addActions({CmCut, CmCopy});
+    menu->addSeparator();
     menu->addActions({CmObjectUp2, CmObjectDown2, CmObjectTop2, CmObjectBottom2});
     menu->addSeparator();
     if (ObjMgr.SelectedText())

@@ -3,6 +3,7 @@
 #include "app/CanvasController.h"
 #include "app/CommandLine.h"
 #include "app/TMainForm.h"
+#include "app/WindowTestSupport.h"
 #include "app/TPaintBox.h"
 #include "document/ImageObject.h"
 #include "document/TextObject.h"
@@ -125,9 +126,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        Dudodade::SetExecutablePath(QFile::encodeName(scratch_.filePath("morvaine")).toStdString());
-        qputenv("MORVAINE_REGISTRY", QFile::encodeName(scratch_.filePath("absent.reg")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch_.filePath("config")));
+        test::UsePrivateSettings(scratch_.path());
         TMainForm::QueueStartUpCommand = false;
     }
 
@@ -489,11 +488,15 @@ private slots:
         QTest::addColumn<QStringList>("commands");
         const QStringList common = {"CmUndo2",       "CmDelete2",      "CmObjectUp2",
                                     "CmObjectDown2", "CmObjectTop2",   "CmObjectBottom2"};
+        // The object's own menu adds its clipboard commands after Undo and Delete.
+        QStringList own = common;
+        own.insert(2, "CmCut");
+        own.insert(3, "CmCopy");
         QTest::newRow("on a picture") << 1 << QPoint(300, 300) << "ObjectPopupMenu"
-                                      << common + QStringList{"CmResize", "CmRotate90", "CmHSV", "CmBC", "CmMask",
+                                      << own + QStringList{"CmResize", "CmRotate90", "CmHSV", "CmBC", "CmMask",
                                                               "CmPBrush"};
         QTest::newRow("on a text") << 3 << QPoint(1600, 1100) << "ObjectPopupMenu"
-                                   << common + QStringList{"CmTextProperties", "CmResize"};
+                                   << own + QStringList{"CmTextProperties", "CmResize"};
         QTest::newRow("on another object") << 1 << QPoint(1000, 700) << "PopupMenu1" << common;
         QTest::newRow("on the bare card") << 3 << QPoint(1300, 150) << "PopupMenu1" << common;
     }
