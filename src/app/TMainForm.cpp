@@ -167,6 +167,7 @@ void TMainForm::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName("FileMenu");
+    FileMenu = file;
     CmInitial = AddCommand(file, "CmInitial", QStringLiteral("Initial (Hide)"));
     CmInitial->setVisible(false);
     CmNew = AddCommand(file, "CmNew", QStringLiteral("&New File..."), "new");
@@ -384,6 +385,7 @@ void TMainForm::FormCreate()
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
+    RefreshRecentCards();
     CreateTwainLink();
     Cursors::Register();
     Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
@@ -536,6 +538,8 @@ bool TMainForm::LoadCard(const std::string& path, bool untitled)
     // name of the card open before: a later Save would write over it.
     if (!loaded || untitled)
         ObjMgr.SetFileName({});
+    else
+        RememberRecentCard(path);
     TitleDirty = true;
     FitInWindow();
     return loaded;
@@ -602,6 +606,7 @@ void TMainForm::CmSaveClick()
     try {
         BusyCursor busy;
         ObjMgr.SaveToFile(ObjMgr.FileName());
+        RememberRecentCard(ObjMgr.FileName());
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
@@ -652,6 +657,7 @@ void TMainForm::SaveAsTo(const QString& chosen)
         ObjMgr.SetFileName(path);
         try {
             ObjMgr.SaveToFile(path);
+            RememberRecentCard(path);
         } catch (const std::exception& e) {
             // Nothing was written: the card keeps the name it really has on disk.
             ObjMgr.SetFileName(previous);

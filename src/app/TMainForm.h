@@ -149,6 +149,17 @@ public:
     // The scanner link; none when it could not be created.
     std::unique_ptr<TwainLink> Twain;
 
+    // The cards last opened or saved, numbered at the end of the File menu
+    // (TMainFormRecentCards.cpp).
+    QMenu* FileMenu;
+    QList<QAction*> RecentCardItems;
+    // Rebuilds the menu's entries from the remembered list.
+    void RefreshRecentCards();
+    // Puts a card opened or saved on top of the list.
+    void RememberRecentCard(const std::string& path);
+    // Opens entry `index` as Open does; a card that is gone leaves the list.
+    void CmRecentCardClick(int index);
+
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();
 

@@ -462,6 +462,9 @@ private slots:
 
     void commandLayout()
     {
+        // The cards earlier tests opened would follow Exit.
+        Dudodade::RecentCards.clear();
+        Dudodade::SaveSettings();
         TMainForm form;
         QStringList titles;
         for (const QAction* a : form.menuBar()->actions())
