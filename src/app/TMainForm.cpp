@@ -640,10 +640,12 @@ void TMainForm::CmSaveAsClick()
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    SaveAsTo(dialog.selectedFiles().first());
+    const QString chosen = dialog.selectedFiles().first();
+    if (const std::optional<int> pixelsPerInch = ExportResolutionFor(chosen))
+        SaveAsTo(chosen, *pixelsPerInch);
 }
 
-void TMainForm::SaveAsTo(const QString& chosen)
+void TMainForm::SaveAsTo(const QString& chosen, int pixelsPerInch)
 {
     const std::string path = LocalPath(chosen);
     if (const std::string folder = ProgramFolderHolding(path); !folder.empty()) {
@@ -668,7 +670,7 @@ void TMainForm::SaveAsTo(const QString& chosen)
         // The card keeps its name and its modified state.
         try {
             BusyCursor busy;
-            ExportCard(ObjMgr, path, IOImage1);
+            ExportCard(ObjMgr, path, IOImage1, pixelsPerInch);
         } catch (const std::exception& e) {
             ShowError(e.what());
         }

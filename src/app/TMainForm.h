@@ -3,6 +3,7 @@
 #include "codecs/TPMultiImage.h"
 #include "document/CardView.h"
 #include "document/ObjManager.h"
+#include "export/CardExport.h"
 #include "scan/TwainLink.h"
 
 #include <QMainWindow>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -100,8 +102,12 @@ public:
     void CmOpenClick();
     void CmSaveClick();
     void CmSaveAsClick();
-    // Save As after its dialog: a card file for ".ziv", a picture otherwise.
-    void SaveAsTo(const QString& chosen);
+    // Save As after its dialog: a card file for ".ziv", a picture otherwise,
+    // drawn at pixelsPerInch.
+    void SaveAsTo(const QString& chosen, int pixelsPerInch = ExportPixelsPerInch);
+    // The resolution a file chosen in Save As is written at: asked for
+    // pictures, nothing when that question is cancelled (TMainFormFileCommands.cpp).
+    std::optional<int> ExportResolutionFor(const QString& chosen);
     // The filters of the Save As dialog, card files first.
     static QStringList SaveAsFilters();
     void CmChangeFormBitmapClick();

@@ -10,6 +10,10 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QtEndian>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -127,6 +131,68 @@ private slots:
         QCOMPARE(answerer.Seen.size(), 2);
         QCOMPARE(form.ObjMgr.CardWidth(), 700);
         QVERIFY(answerer.Unexpected.isEmpty());
+    }
+
+    void saveAsPictureAsksTheResolution_data()
+    {
+        QTest::addColumn<QString>("button"); // pressed in the resolution dialog
+        QTest::addColumn<int>("width");      // 0: nothing written
+        QTest::addColumn<int>("height");
+        QTest::addColumn<uint32_t>("pelsPerMeter");
+        QTest::newRow("default") << "OKBtn" << 300 << 150 << 5905u;
+        QTest::newRow("300") << "Resolution300" << 600 << 300 << 11811u;
+        QTest::newRow("600") << "Resolution600" << 1200 << 600 << 23622u;
+        QTest::newRow("cancelled") << "CancelBtn" << 0 << 0 << 0u;
+    }
+
+    void saveAsPictureAsksTheResolution()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(uint32_t, pelsPerMeter);
+        const QString file = Path("export-%1.bmp").arg(QTest::currentDataTag());
+        TMainForm form;
+        form.ObjMgr.SetCardSize(508, 254); // two inches by one
+        const QString before = QString::fromStdString(Dudodade::OpenPath);
+        ModalAnswerer answerer;
+        answerer.Answers.push_back([&](QWidget* w) {
+            if (auto* d = qobject_cast<QFileDialog*>(w)) {
+                d->setDirectory(QFileInfo(file).absolutePath());
+                d->findChild<QLineEdit*>("fileNameEdit")->setText(QFileInfo(file).fileName());
+                static_cast<QDialog*>(d)->accept();
+            }
+        });
+        QStringList offered;
+        answerer.Answers.push_back([&](QWidget* w) {
+            const auto* dialog = qobject_cast<QDialog*>(w);
+            QVERIFY(dialog);
+            for (const QRadioButton* r : dialog->findChildren<QRadioButton*>())
+                offered << (r->isChecked() ? "* " : "") + r->text();
+            auto* b = w->findChild<QAbstractButton*>(button);
+            b->click();
+            if (button != "OKBtn" && button != "CancelBtn")
+                w->findChild<QAbstractButton*>("OKBtn")->click();
+        });
+        form.CmSaveAsClick();
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(offered, QStringList({"* 150 pixels per inch (300 x 150 pixels)",
+                                       "300 pixels per inch (600 x 300 pixels)",
+                                       "600 pixels per inch (" + QLocale().toString(1200) + " x 600 pixels)"}));
+        if (width == 0) {
+            QVERIFY(!QFile::exists(file));
+            QCOMPARE(QString::fromStdString(Dudodade::OpenPath), before);
+            return;
+        }
+        QFile written(file);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bmp = written.readAll();
+        auto le32 = [&](int at) { return qFromLittleEndian<uint32_t>(bmp.constData() + at); };
+        QCOMPARE(le32(18), uint32_t(width));
+        QCOMPARE(le32(22), uint32_t(height));
+        QCOMPARE(le32(38), pelsPerMeter);
+        QCOMPARE(le32(42), pelsPerMeter);
+        QVERIFY(form.ObjMgr.FileName().empty());
     }
 
     void recentCardCaptionsShortenHomeAndKeepAmpersands()
