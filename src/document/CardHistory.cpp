@@ -99,7 +99,8 @@ CardChangeKind ObjManager::Apply(UndoStep& step, bool undoing)
     case UndoContent:
         if (step.Object && valid && step.Object->Kind == items_[size_t(step.Index)]->Kind)
             SwapContents(*items_[size_t(step.Index)], *step.Object);
-        return CardChangeKind::Contents;
+        // The background's step may also change the card's size.
+        return step.Index == 0 ? CardChangeKind::Background : CardChangeKind::Contents;
     default: return CardChangeKind::Modified;
     }
 }

@@ -177,6 +177,25 @@ void ObjManager::AddRead(std::unique_ptr<CardObject> object)
     modified_ = true;
 }
 
+void ObjManager::ReplaceBackground(ImageObject&& source, std::string name)
+{
+    const Rect before{0, 0, CardWidth(), CardHeight()};
+    // The step keeps the background as it was; Undo swaps it back.
+    auto kept = std::make_unique<ImageObject>();
+    kept->Width = source.Width;
+    kept->Height = source.Height;
+    kept->Picture = std::move(source.Picture);
+    SwapContents(*items_[0], *kept);
+    UndoStep step;
+    step.Kind = UndoContent;
+    step.Name = std::move(name);
+    step.Index = 0;
+    step.Object = std::move(kept);
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::Background, Union(before, {0, 0, CardWidth(), CardHeight()}));
+}
+
 bool ObjManager::Add(std::unique_ptr<CardObject> object, std::string name)
 {
     if (!object)

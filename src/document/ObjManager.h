@@ -112,6 +112,9 @@ public:
     void SetBackground(const ImageObject& source);
     // The same, taking the picture over instead of copying it.
     void SetBackground(ImageObject&& source);
+    // Size and picture of the background replaced as one step that Undo
+    // takes back.
+    void ReplaceBackground(ImageObject&& source, std::string name = "Change Background");
     // Puts an object on top and selects it; false when the card is full (the
     // object is dropped).
     bool Add(std::unique_ptr<CardObject> object, std::string name = "Insert");
