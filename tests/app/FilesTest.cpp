@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Files: the cards last used in the File menu, the export resolution, the
 // system file dialog's answers and backgrounds from the user's own pictures.
+#include "app/AppGlobals.h"
 #include "app/TMainForm.h"
+#include "dialogs/SystemFileDialog.h"
+#include "dialogs/TInsImageDlg.h"
+#include "dialogs/TNewFormDlg.h"
+#include "dialogs/TOpenZIVDlg.h"
 #include "mail/Dudodade.h"
 #include "platform/ErrorDisplay.h"
 
@@ -9,7 +14,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -193,6 +203,215 @@ private slots:
         QCOMPARE(le32(38), pelsPerMeter);
         QCOMPARE(le32(42), pelsPerMeter);
         QVERIFY(form.ObjMgr.FileName().empty());
+    }
+
+    void backgroundFromOwnPicture_data()
+    {
+        QTest::addColumn<bool>("proportions");
+        QTest::addColumn<int>("cardWidth");
+        QTest::addColumn<int>("cardHeight");
+        QTest::addColumn<int>("pictureWidth"); // what the background keeps of the 80 x 60 photo
+        QTest::addColumn<int>("pictureHeight");
+        QTest::addColumn<bool>("viaList"); // "My Pictures..." in the folder box, else Browse
+        // A landscape photo on a 10 x 15 cm portrait card.
+        QTest::newRow("keep the card's size") << false << 1000 << 1500 << 40 << 60 << true;
+        QTest::newRow("take the picture's proportions") << true << 1500 << 1125 << 80 << 60 << false;
+    }
+
+    void backgroundFromOwnPicture()
+    {
+        QFETCH(bool, proportions);
+        QFETCH(int, cardWidth);
+        QFETCH(int, cardHeight);
+        QFETCH(int, pictureWidth);
+        QFETCH(int, pictureHeight);
+        QFETCH(bool, viaList);
+        // A template in the program's folder, and a photo of the user's elsewhere.
+        QDir().mkpath(Path("install/Form"));
+        QImage(30, 20, QImage::Format_RGB32).save(Path("install/Form/plain.png"));
+        QDir().mkpath(Path("photos"));
+        QImage photo(80, 60, QImage::Format_RGB32);
+        photo.fill(QColor(0, 128, 255));
+        QVERIFY(photo.save(Path("photos/beach.jpg")));
+        const std::string previousInstallDir = InstallDir;
+        InstallDir = Local(Path("install/"));
+
+        TMainForm form;
+        form.ObjMgr.SetModified(false);
+        const size_t depth = form.ObjMgr.UndoDepth();
+        ModalAnswerer answerer;
+        // The file dialog opens while the first answer runs, which holds the
+        // first answerer's timer: a second one answers it.
+        ModalAnswerer files;
+        files.Ignore = [](QWidget* w) { return !qobject_cast<QFileDialog*>(w); };
+        bool fitOfferedForTemplate = true, fitOfferedForPhoto = false;
+        answerer.Answers.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<TNewFormDlg*>(w);
+            QVERIFY(d);
+            fitOfferedForTemplate = d->PictureProportionsBtn->isEnabled();
+            // Opens the desktop's file dialog, answered below.
+            if (viaList) {
+                d->TemplateDirList->setCurrentIndex(d->TemplateDirList->count() - 1);
+                d->TemplateDirList->activated(d->TemplateDirList->currentIndex());
+            }
+            else
+                d->BrowseBtn->click();
+            fitOfferedForPhoto = d->PictureProportionsBtn->isEnabled() && d->OwnPicture();
+            (proportions ? d->PictureProportionsBtn : d->KeepSizeBtn)->click();
+            d->OKBtn->click();
+        });
+        files.Answers.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            QVERIFY(d);
+            d->setDirectory(Path("photos"));
+            d->findChild<QLineEdit*>("fileNameEdit")->setText("beach.jpg");
+            static_cast<QDialog*>(d)->accept();
+        });
+        form.CmChangeFormBitmap->trigger();
+        InstallDir = previousInstallDir;
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(files.Seen, QStringList{"QFileDialog"});
+        QVERIFY(!fitOfferedForTemplate);
+        QVERIFY(fitOfferedForPhoto);
+        QCOMPARE(form.ObjMgr.CardWidth(), cardWidth);
+        QCOMPARE(form.ObjMgr.CardHeight(), cardHeight);
+        const Dib& picture = form.ObjMgr.Background().Picture;
+        QCOMPARE(picture.Width(), pictureWidth);
+        QCOMPARE(picture.Height(), pictureHeight);
+        QVERIFY(qAbs(int(BlueOf(picture.GetPixel(5, 5))) - 255) < 8);
+        QVERIFY(form.ObjMgr.Modified());
+
+        // One step takes picture and size back together.
+        QCOMPARE(form.ObjMgr.UndoDepth(), depth + 1);
+        form.CmUndo1->trigger();
+        QCOMPARE(form.ObjMgr.CardWidth(), 1000);
+        QCOMPARE(form.ObjMgr.CardHeight(), 1500);
+        QCOMPARE(form.ObjMgr.Background().Picture.Width(), 10);
+    }
+
+    void systemFileDialogShowsAPreview()
+    {
+        QDir().mkpath(Path("preview"));
+        QImage(64, 32, QImage::Format_RGB32).save(Path("preview/wide.png"));
+        QFile notes(Path("preview/notes.txt"));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("no picture");
+        notes.close();
+        ModalAnswerer answerer;
+        QSize shown, afterText;
+        QStringList filters;
+        answerer.Answers.push_back([&](QWidget* w) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            QVERIFY(d);
+            filters = d->nameFilters();
+            auto* pane = d->findChild<QLabel*>("FilePreview");
+            QVERIFY(pane);
+            // Going to a file in the list, as a click or the arrow keys do.
+            auto* list = d->findChild<QListView*>("listView");
+            auto* model = qobject_cast<QFileSystemModel*>(list->model());
+            auto goTo = [&](const QString& file) { list->setCurrentIndex(model->index(file)); };
+            goTo(Path("preview/wide.png"));
+            shown = pane->pixmap().size();
+            goTo(Path("preview/notes.txt"));
+            afterText = pane->pixmap().size();
+            d->reject();
+        });
+        QCOMPARE(ChooseExistingFile(nullptr, "Pick", Local(Path("preview")), PictureNameFilters(), FilePreview::Picture),
+                 std::string());
+        QVERIFY(answerer.Unexpected.isEmpty());
+        QCOMPARE(shown, QSize(64, 32));
+        QVERIFY(afterText.isEmpty());
+        QVERIFY(filters.first().startsWith("Pictures (*.bmp *.jpg *.gif *.png"));
+        QCOMPARE(filters.last(), QStringLiteral("All files (*)"));
+    }
+
+    void browseTakesTheFileChosenInTheSystemDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("file");  // chosen in the desktop's dialog; empty: cancelled
+        QTest::addColumn<int>("result");    // of the program's dialog
+        QTest::addColumn<QString>("chosen"); // its chosen path afterwards
+        QTest::addColumn<QString>("error");  // the start of the one message shown, or none
+        QTest::newRow("open a card") << "open" << "far/b.ziv" << 1 << "far/b.ziv" << "";
+        QTest::newRow("open, cancelled") << "open" << "" << 2 << "near/a.ziv" << "";
+        QTest::newRow("insert a picture") << "insert" << "far/rose.png" << 1 << "far/rose.png" << "";
+        QTest::newRow("insert, cancelled") << "insert" << "" << 2 << "near/tulip.png" << "";
+        // As a typed path: its folder is shown, with its first picture.
+        QTest::newRow("insert what is no picture")
+            << "insert" << "far/b.ziv" << 2 << "far/rose.png" << "\"" + Path("far/b.ziv") + "\" is not one of";
+    }
+
+    void browseTakesTheFileChosenInTheSystemDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, file);
+        QFETCH(int, result);
+        QFETCH(QString, chosen);
+        QFETCH(QString, error);
+        QDir().mkpath(Path("near"));
+        QDir().mkpath(Path("far"));
+        WriteCard(Path("near/a.ziv"), 1000, 1500);
+        WriteCard(Path("far/b.ziv"), 1500, 1000);
+        QImage(12, 8, QImage::Format_RGB32).save(Path("near/tulip.png"));
+        QImage(16, 9, QImage::Format_RGB32).save(Path("far/rose.png"));
+        std::vector<std::string> errors;
+        ErrorHandler previous = SetErrorHandler([&](const std::string& m) { errors.push_back(m); });
+
+        std::unique_ptr<QDialog> d;
+        QPushButton* browse = nullptr;
+        std::function<std::string()> chosenPath;
+        if (dialog == "open") {
+            auto* open = new TOpenZIVDlg;
+            open->SetDirectory(Local(Path("near")));
+            browse = open->BrowseBtn;
+            chosenPath = [open] { return open->ChosenPath; };
+            d.reset(open);
+        } else {
+            auto* insert = new TInsImageDlg(Local(Path("install/")));
+            insert->SetDirectory(Local(Path("near")));
+            browse = insert->BrowseBtn;
+            chosenPath = [insert] { return insert->ChosenPath; };
+            d.reset(insert);
+        }
+        ModalAnswerer answerer;
+        answerer.Answers.push_back([&](QWidget*) {
+            browse->click();
+            // Still open: closed here.
+            if (d->isVisible())
+                d->reject();
+        });
+        ModalAnswerer files;
+        files.Ignore = [](QWidget* w) { return !qobject_cast<QFileDialog*>(w); };
+        QString offeredFolder;
+        files.Answers.push_back([&](QWidget* w) {
+            auto* f = qobject_cast<QFileDialog*>(w);
+            QVERIFY(f);
+            offeredFolder = f->directory().absolutePath();
+            if (file.isEmpty()) {
+                f->reject();
+                return;
+            }
+            // "All files" lets anything be chosen.
+            f->selectNameFilter(f->nameFilters().last());
+            f->setDirectory(QFileInfo(Path(file)).absolutePath());
+            f->findChild<QLineEdit*>("fileNameEdit")->setText(QFileInfo(file).fileName());
+            static_cast<QDialog*>(f)->accept();
+        });
+        const int got = d->exec();
+        SetErrorHandler(std::move(previous));
+        QCOMPARE(got, result);
+        QCOMPARE(offeredFolder, Path("near"));
+        QCOMPARE(QString::fromStdString(chosenPath()), Path(chosen));
+        if (error.isEmpty()) {
+            QCOMPARE(errors.size(), size_t(0));
+        } else {
+            QCOMPARE(errors.size(), size_t(1));
+            QVERIFY2(QString::fromStdString(errors[0]).startsWith(error), errors[0].c_str());
+        }
+        if (dialog == "insert" && result == 1)
+            QCOMPARE(static_cast<TInsImageDlg*>(d.get())->Result().Picture.Width(), 16);
+        if (dialog == "open" && result == 1)
+            QCOMPARE(QString::fromStdString(static_cast<TOpenZIVDlg*>(d.get())->Result().Folder), Path("far"));
     }
 
     void recentCardCaptionsShortenHomeAndKeepAmpersands()
