@@ -35,7 +35,8 @@ void TMainForm::RefreshRecentCards()
 {
     for (QAction* a : RecentCardItems) {
         FileMenu->removeAction(a);
-        delete a;
+        // The entry may be the one whose click is running now.
+        a->deleteLater();
     }
     RecentCardItems.clear();
     if (Dudodade::RecentCards.empty())
