@@ -176,6 +176,7 @@ void TMainForm::BuildMenus()
 {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName("FileMenu");
+    FileMenu = file;
     CmInitial = AddCommand(file, "CmInitial", QStringLiteral("Initial (Hide)"));
     CmInitial->setVisible(false);
     CmNew = AddCommand(file, "CmNew", QStringLiteral("&New File..."), "new");
@@ -393,6 +394,7 @@ void TMainForm::FormCreate()
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
+    RefreshRecentCards();
     CreateTwainLink();
     Cursors::Register();
     Controller->FrameCursor = Cursors::Get(Cursors::CrossArrow);
@@ -530,6 +532,8 @@ bool TMainForm::LoadCard(const std::string& path, bool untitled)
     // name of the card open before: a later Save would write over it.
     if (!loaded || untitled)
         ObjMgr.SetFileName({});
+    else
+        RememberRecentCard(path);
     TitleDirty = true;
     FitInWindow();
     return loaded;
@@ -596,6 +600,7 @@ void TMainForm::CmSaveClick()
     try {
         BusyCursor busy;
         ObjMgr.SaveToFile(ObjMgr.FileName());
+        RememberRecentCard(ObjMgr.FileName());
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
@@ -629,10 +634,12 @@ void TMainForm::CmSaveAsClick()
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    SaveAsTo(dialog.selectedFiles().first());
+    const QString chosen = dialog.selectedFiles().first();
+    if (const std::optional<int> pixelsPerInch = ExportResolutionFor(chosen))
+        SaveAsTo(chosen, *pixelsPerInch);
 }
 
-void TMainForm::SaveAsTo(const QString& chosen)
+void TMainForm::SaveAsTo(const QString& chosen, int pixelsPerInch)
 {
     const std::string path = LocalPath(chosen);
     if (const std::string folder = ProgramFolderHolding(path); !folder.empty()) {
@@ -646,6 +653,7 @@ void TMainForm::SaveAsTo(const QString& chosen)
         ObjMgr.SetFileName(path);
         try {
             ObjMgr.SaveToFile(path);
+            RememberRecentCard(path);
         } catch (const std::exception& e) {
             // Nothing was written: the card keeps the name it really has on disk.
             ObjMgr.SetFileName(previous);
@@ -656,7 +664,7 @@ void TMainForm::SaveAsTo(const QString& chosen)
         // The card keeps its name and its modified state.
         try {
             BusyCursor busy;
-            ExportCard(ObjMgr, path, IOImage1);
+            ExportCard(ObjMgr, path, IOImage1, pixelsPerInch);
         } catch (const std::exception& e) {
             ShowError(e.what());
         }

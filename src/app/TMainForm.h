@@ -3,6 +3,7 @@
 #include "codecs/TPMultiImage.h"
 #include "document/CardView.h"
 #include "document/ObjManager.h"
+#include "export/CardExport.h"
 #include "scan/TwainLink.h"
 
 #include <QMainWindow>
@@ -107,8 +108,12 @@ public:
     void CmOpenClick();
     void CmSaveClick();
     void CmSaveAsClick();
-    // Save As after its dialog: a card file for ".ziv", a picture otherwise.
-    void SaveAsTo(const QString& chosen);
+    // Save As after its dialog: a card file for ".ziv", a picture otherwise,
+    // drawn at pixelsPerInch.
+    void SaveAsTo(const QString& chosen, int pixelsPerInch = ExportPixelsPerInch);
+    // The resolution a file chosen in Save As is written at: asked for
+    // pictures, nothing when that question is cancelled (TMainFormFileCommands.cpp).
+    std::optional<int> ExportResolutionFor(const QString& chosen);
     // The filters of the Save As dialog, card files first.
     static QStringList SaveAsFilters();
     void CmChangeFormBitmapClick();
@@ -186,6 +191,17 @@ public:
     void AddStandardShortcuts();
     QMenu* FillObjectPopup();
     void ShowNotice(const QString& text);
+
+    // The cards last opened or saved, numbered at the end of the File menu
+    // (TMainFormRecentCards.cpp).
+    QMenu* FileMenu;
+    QList<QAction*> RecentCardItems;
+    // Rebuilds the menu's entries from the remembered list.
+    void RefreshRecentCards();
+    // Puts a card opened or saved on top of the list.
+    void RememberRecentCard(const std::string& path);
+    // Opens entry `index` as Open does; a card that is gone leaves the list.
+    void CmRecentCardClick(int index);
 
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();

@@ -15,11 +15,17 @@ namespace morvaine {
 void TMainForm::CmChangeFormBitmapClick()
 {
     try {
-        if (const std::unique_ptr<ImageObject> background = TNewFormDlg::Run(this, ContentDir())) {
-            // The card keeps its size; only its picture changes.
-            background->Width = ObjMgr.CardWidth();
-            background->Height = ObjMgr.CardHeight();
-            ObjMgr.SetBackground(*background);
+        if (std::optional<ChosenBackground> chosen = TNewFormDlg::Choose(this, ContentDir())) {
+            if (chosen->OwnPicture) {
+                // Fitted as the user chose, as one step Undo takes back.
+                ObjMgr.ReplaceBackground(
+                    OwnBackground(chosen->Picture->Picture, ObjMgr.CardWidth(), ObjMgr.CardHeight(), chosen->Fit));
+            } else {
+                // The card keeps its size; only its picture changes.
+                chosen->Picture->Width = ObjMgr.CardWidth();
+                chosen->Picture->Height = ObjMgr.CardHeight();
+                ObjMgr.SetBackground(*chosen->Picture);
+            }
             FitInWindow();
         }
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 #include "dialogs/TInsImageDlg.h"
 
 #include "dialogs/FolderBrowsing.h"
+#include "dialogs/SystemFileDialog.h"
 
 #include "rules/InsImageRules.h"
 #include "rules/OpenCardRules.h"
@@ -102,6 +103,9 @@ void TInsImageDlg::Build()
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName("CancelBtn");
     CancelBtn->setAutoDefault(false);
+    BrowseBtn = new QPushButton(QStringLiteral("Browse\u2026"), this);
+    BrowseBtn->setObjectName("BrowseBtn");
+    BrowseBtn->setAutoDefault(false);
 
     auto* fileColumn = new QVBoxLayout;
     fileColumn->addWidget(new QLabel(QStringLiteral("File name:"), this));
@@ -137,6 +141,8 @@ void TInsImageDlg::Build()
     previewColumn->addWidget(OKBtn);
     previewColumn->addWidget(CancelBtn);
     previewColumn->addWidget(NetDiskBtn);
+    previewColumn->addSpacing(8);
+    previewColumn->addWidget(BrowseBtn);
 
     auto* lists = new QHBoxLayout;
     lists->addLayout(fileColumn, 1);
@@ -152,6 +158,7 @@ void TInsImageDlg::Build()
     setTabOrder(DirectoryListBox1, DriveComboBox1);
     setTabOrder(DriveComboBox1, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, BrowseBtn);
     FileListBox1->setFocus();
 
     roots_ = OpenDriveRoots(drives_.Drives(), home_, [](const DriveEntry& d) { return IsRemovableMount(d); });
@@ -168,6 +175,7 @@ void TInsImageDlg::Build()
         connect(CDBtn[n], &QPushButton::clicked, this, [this, n] { CDBtnClick(n); });
     connect(OKBtn, &QPushButton::clicked, this, &TInsImageDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TInsImageDlg::reject);
+    connect(BrowseBtn, &QPushButton::clicked, this, &TInsImageDlg::BrowseBtnClick);
 
     // Nothing is listed yet: the caller names the folder to show, and a file
     // of a list the user never saw must not become the chosen one.
@@ -332,6 +340,16 @@ void TInsImageDlg::OKBtnClick()
         ChosenPath = ChosenCardPath(directory_, LocalPath(FileListBox1->currentItem()->text()));
     }
     done(1);
+}
+
+void TInsImageDlg::BrowseBtnClick()
+{
+    const std::string path = ChooseExistingFile(this, QStringLiteral("Insert Image File"), directory_,
+                                                PictureNameFilters(), FilePreview::Picture);
+    // Taken as a typed path is: shown in the lists and the preview, or
+    // reported when it cannot be.
+    if (!path.empty() && OpenTypedPath(path))
+        done(1);
 }
 
 std::optional<ChosenPicture> TInsImageDlg::Run(QWidget* parent, const std::string& installDir,

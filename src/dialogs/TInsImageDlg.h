@@ -52,6 +52,8 @@ public:
     QPushButton* NetDiskBtn;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
+    // The desktop's own file dialog; the picture chosen there is inserted.
+    QPushButton* BrowseBtn;
 
     // Full path of the last file selected; empty until one is.
     std::string ChosenPath;
@@ -71,6 +73,7 @@ public:
     void FileListBox1Change();
     void FileListBox1DblClick();
     void OKBtnClick();
+    void BrowseBtnClick();
     void reject() override { done(2); }
 
 protected:

@@ -2,6 +2,7 @@
 #include "dialogs/TNewFormDlg.h"
 
 #include "dialogs/FolderBrowsing.h"
+#include "dialogs/SystemFileDialog.h"
 
 #include "dialogs/DibImage.h"
 #include "imaging/RasterOps.h"
@@ -22,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <dirent.h>
@@ -47,6 +50,16 @@ protected:
             OnPaint(p);
     }
 };
+
+const QString MyPicturesText = QStringLiteral("My Pictures\u2026");
+
+// Where the next own picture is looked for: the folder of the last one in
+// this run, the desktop's pictures folder at first.
+std::string& OwnPictureFolder()
+{
+    static std::string folder = LocalPath(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    return folder;
+}
 
 QColor ToQColor(ColorRef c)
 {
@@ -107,11 +120,24 @@ void TNewFormDlg::Build()
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName("CancelBtn");
+    BrowseBtn = new QPushButton(QStringLiteral("Browse\u2026"), this);
+    BrowseBtn->setObjectName("BrowseBtn");
+    BrowseBtn->setAutoDefault(false);
+    BrowseBtn->setToolTip(QStringLiteral("A picture of your own as the background"));
+    KeepSizeBtn = new QRadioButton(QStringLiteral("Keep the card's size"), this);
+    KeepSizeBtn->setObjectName("KeepSizeBtn");
+    KeepSizeBtn->setChecked(true);
+    PictureProportionsBtn = new QRadioButton(QStringLiteral("Take the picture's proportions"), this);
+    PictureProportionsBtn->setObjectName("PictureProportionsBtn");
 
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(TemplateDirList);
     listColumn->addWidget(new QLabel(QStringLiteral("Example:"), this));
     listColumn->addWidget(TemplateFileList, 1);
+    auto* browseRow = new QHBoxLayout;
+    browseRow->addStretch(1);
+    browseRow->addWidget(BrowseBtn);
+    listColumn->addLayout(browseRow);
 
     auto* facts = new QGridLayout;
     facts->addWidget(new QLabel(QStringLiteral("Original Width:"), this), 0, 0);
@@ -120,6 +146,9 @@ void TNewFormDlg::Build()
     facts->addWidget(LabelHeight, 1, 1);
     facts->addWidget(new QLabel(QStringLiteral("Background Color:"), this), 2, 0);
     facts->addWidget(ColorSample, 2, 1);
+    facts->addWidget(new QLabel(QStringLiteral("Card Size:"), this), 3, 0);
+    facts->addWidget(KeepSizeBtn, 3, 1);
+    facts->addWidget(PictureProportionsBtn, 4, 1);
     facts->setColumnStretch(1, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -150,6 +179,7 @@ void TNewFormDlg::Build()
         if (!filling_)
             TemplateFileListChange();
     });
+    connect(BrowseBtn, &QPushButton::clicked, this, &TNewFormDlg::BrowseBtnClick);
     connect(OKBtn, &QPushButton::clicked, this, [this] { done(1); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(2); });
 }
@@ -160,6 +190,8 @@ void TNewFormDlg::FormCreate()
     pal.setColor(QPalette::Window, ToQColor(SwatchColor));
     ColorSample->setPalette(pal);
     ColorSample->setEnabled(false);
+    KeepSizeBtn->setEnabled(false);
+    PictureProportionsBtn->setEnabled(false);
     OKBtn->setEnabled(false);
     const std::string form = installDir_ + "Form";
     if (!SetFileFolder(form)) {
@@ -200,6 +232,8 @@ void TNewFormDlg::FormActivate()
         Folders.push_back(f.Path);
         TemplateDirList->addItem(Local(f.Text));
     }
+    // Last, the user's own pictures through the desktop's file dialog.
+    TemplateDirList->addItem(MyPicturesText);
     // The file list keeps showing the folder it showed.
     TemplateDirList->setCurrentIndex(0);
 }
@@ -223,6 +257,13 @@ bool TNewFormDlg::SetFileFolder(const std::string& folder)
 void TNewFormDlg::TemplateDirListChange()
 {
     const int index = TemplateDirList->currentIndex();
+    if (index >= 0 && size_t(index) == Folders.size() && TemplateDirList->itemText(index) == MyPicturesText) {
+        BrowseBtnClick();
+        // The box goes back to the folders; the file list kept its folder.
+        const QSignalBlocker block(TemplateDirList);
+        TemplateDirList->setCurrentIndex(0);
+        return;
+    }
     if (index < 0 || size_t(index) >= Folders.size())
         return;
     if (!SetFileFolder(Folders[size_t(index)]))
@@ -254,9 +295,11 @@ void TNewFormDlg::TemplateFileListChange()
             object->Width = size.x;
             object->Height = size.y;
             Candidate = std::move(object);
+            SetOwnPicture(false);
             ColorSample->setEnabled(false);
         } else if (object->LoadPicture(path)) {
             Candidate = std::move(object);
+            SetOwnPicture(false);
             if (IsColorTemplateName(name)) {
                 MakeColorTemplate(Candidate->Picture, SwatchColor);
                 ColorSample->setEnabled(true);
@@ -319,6 +362,67 @@ void TNewFormDlg::ColorSampleClick()
         SetMonochromeColors(Candidate->Picture, 0x000000, SwatchColor);
         RefreshPreview();
     }
+}
+
+void TNewFormDlg::SetOwnPicture(bool own)
+{
+    ownPicture_ = own;
+    KeepSizeBtn->setEnabled(own);
+    PictureProportionsBtn->setEnabled(own);
+}
+
+void TNewFormDlg::BrowseBtnClick()
+{
+    const std::string path = ChooseExistingFile(this, QStringLiteral("My Pictures"), OwnPictureFolder(),
+                                                PictureNameFilters(), FilePreview::Picture);
+    if (path.empty())
+        return;
+    const size_t slash = path.find_last_of('/');
+    OwnPictureFolder() = slash == 0 ? "/" : path.substr(0, slash);
+    LoadOwnPicture(path);
+}
+
+bool TNewFormDlg::LoadOwnPicture(const std::string& path)
+{
+    BusyCursor busy;
+    try {
+        // Any picture the component reads; its transparency plays no part in a background.
+        PMultiImage1.LoadFromFile(path);
+        auto object = std::make_unique<ImageObject>();
+        object->Picture = PMultiImage1.Picture();
+        PMultiImage1.SetImageName("");
+        const Point size = SizeAt72Dpi(object->Picture.Width(), object->Picture.Height());
+        object->Width = size.x;
+        object->Height = size.y;
+        Candidate = std::move(object);
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
+    SetOwnPicture(true);
+    ColorSample->setEnabled(false);
+    // The list shows no entry for it.
+    filling_ = true;
+    TemplateFileList->setCurrentRow(-1);
+    filling_ = false;
+    RefreshPreview();
+    UpdateLabels();
+    OKBtn->setEnabled(true);
+    return true;
+}
+
+ChosenBackground TNewFormDlg::Result()
+{
+    return {std::move(Candidate), ownPicture_,
+            PictureProportionsBtn->isChecked() ? BackgroundFit::PictureProportions : BackgroundFit::KeepCardSize};
+}
+
+std::optional<ChosenBackground> TNewFormDlg::Choose(QWidget* parent, const std::string& installDir)
+{
+    TNewFormDlg dialog(installDir, parent);
+    if (dialog.exec() != 1 || !dialog.Candidate)
+        return std::nullopt;
+    return dialog.Result();
 }
 
 std::unique_ptr<ImageObject> TNewFormDlg::Run(QWidget* parent, const std::string& installDir)

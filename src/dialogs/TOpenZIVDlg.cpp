@@ -2,6 +2,7 @@
 #include "dialogs/TOpenZIVDlg.h"
 
 #include "dialogs/FolderBrowsing.h"
+#include "dialogs/SystemFileDialog.h"
 
 #include "dialogs/DibImage.h"
 #include "rules/OpenCardRules.h"
@@ -77,6 +78,9 @@ void TOpenZIVDlg::Build(const DriveList& drives)
     NetDiskBtn->setObjectName("NetDiskBtn");
     // There is no network-drive dialog to offer on this platform.
     NetDiskBtn->hide();
+    BrowseBtn = new QPushButton(QStringLiteral("Browse\u2026"), this);
+    BrowseBtn->setObjectName("BrowseBtn");
+    BrowseBtn->setAutoDefault(false);
 
     auto* fileColumn = new QVBoxLayout;
     fileColumn->addWidget(new QLabel(QStringLiteral("File name:"), this));
@@ -104,6 +108,8 @@ void TOpenZIVDlg::Build(const DriveList& drives)
     previewColumn->addWidget(OKBtn);
     previewColumn->addWidget(CancelBtn);
     previewColumn->addWidget(NetDiskBtn);
+    previewColumn->addSpacing(8);
+    previewColumn->addWidget(BrowseBtn);
 
     auto* row = new QHBoxLayout(this);
     row->addLayout(fileColumn, 1);
@@ -116,6 +122,7 @@ void TOpenZIVDlg::Build(const DriveList& drives)
     setTabOrder(DirectoryListBox1, DriveComboBox1);
     setTabOrder(DriveComboBox1, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
+    setTabOrder(CancelBtn, BrowseBtn);
     FileListBox1->setFocus();
 
     roots_ = OpenDriveRoots(drives.Drives(), home_, [](const DriveEntry& d) { return IsRemovableMount(d); });
@@ -129,6 +136,7 @@ void TOpenZIVDlg::Build(const DriveList& drives)
             [this](int index) { SetDirectory(LocalPath(DriveComboBox1->itemData(index).toString())); });
     connect(OKBtn, &QPushButton::clicked, this, &TOpenZIVDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TOpenZIVDlg::reject);
+    connect(BrowseBtn, &QPushButton::clicked, this, &TOpenZIVDlg::BrowseBtnClick);
 
     // Nothing is listed yet: the caller names the folder to show, and a card
     // of a list the user never saw must not become the chosen one.
@@ -225,6 +233,19 @@ void TOpenZIVDlg::OKBtnClick()
             FileListBox1->setCurrentRow(0);
         ChosenPath = ChosenCardPath(directory_, LocalPath(FileListBox1->currentItem()->text()));
     }
+    done(1);
+}
+
+void TOpenZIVDlg::BrowseBtnClick()
+{
+    const std::string path = ChooseExistingFile(this, QStringLiteral("Open File"), directory_, CardNameFilters(),
+                                                FilePreview::CardThumbnail);
+    if (path.empty())
+        return;
+    // Its folder becomes the one remembered, as a folder chosen here would.
+    const size_t slash = path.find_last_of('/');
+    SetDirectory(slash == 0 ? "/" : path.substr(0, slash));
+    ChosenPath = path;
     done(1);
 }
 

@@ -43,6 +43,8 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
     QPushButton* NetDiskBtn;
+    // The desktop's own file dialog; the card chosen there is opened.
+    QPushButton* BrowseBtn;
 
     // Full path of the last card file selected; empty until one is.
     std::string ChosenPath;
@@ -57,6 +59,7 @@ public:
     void FileListBox1Change();
     void FileListBox1DblClick();
     void OKBtnClick();
+    void BrowseBtnClick();
     void reject() override { done(2); }
 
 protected:

@@ -99,11 +99,8 @@ CardChangeKind ObjManager::Apply(UndoStep& step, bool undoing)
     case UndoContent:
         if (step.Object && valid && step.Object->Kind == items_[size_t(step.Index)]->Kind)
             SwapContents(*items_[size_t(step.Index)], *step.Object);
-        return CardChangeKind::Contents;
-    case UndoBackground:
-        if (step.Object && step.Object->Kind == KindImage)
-            SwapContents(*items_[0], *step.Object);
-        return CardChangeKind::Background;
+        // The background's step may also change the card's size.
+        return step.Index == 0 ? CardChangeKind::Background : CardChangeKind::Contents;
     default: return CardChangeKind::Modified;
     }
 }

@@ -164,28 +164,6 @@ void ObjManager::SetBackground(ImageObject&& source)
     Announce(CardChangeKind::Background, Union(before, {0, 0, CardWidth(), CardHeight()}));
 }
 
-void ObjManager::ReplaceBackground(ImageObject&& source, std::string name)
-{
-    // The step takes over the picture that goes; the mask and position stay
-    // on the card, so the step keeps copies of them to swap back.
-    const auto& bg = static_cast<const ImageObject&>(*items_[0]);
-    auto old = std::make_unique<ImageObject>();
-    old->Left = bg.Left;
-    old->Top = bg.Top;
-    old->Width = bg.Width;
-    old->Height = bg.Height;
-    old->Mask = bg.Mask;
-    old->Picture = std::move(static_cast<ImageObject&>(*items_[0]).Picture);
-    UndoStep step;
-    step.Kind = UndoBackground;
-    step.Name = std::move(name);
-    step.Index = 0;
-    step.Object = std::move(old);
-    // Pushed first, so the listeners SetBackground calls see the step.
-    Push(std::move(step));
-    SetBackground(std::move(source));
-}
-
 void ObjManager::AddRead(std::unique_ptr<CardObject> object)
 {
     if (count_ < Capacity) {
@@ -197,6 +175,25 @@ void ObjManager::AddRead(std::unique_ptr<CardObject> object)
         ++count_;
     }
     modified_ = true;
+}
+
+void ObjManager::ReplaceBackground(ImageObject&& source, std::string name)
+{
+    const Rect before{0, 0, CardWidth(), CardHeight()};
+    // The step keeps the background as it was; Undo swaps it back.
+    auto kept = std::make_unique<ImageObject>();
+    kept->Width = source.Width;
+    kept->Height = source.Height;
+    kept->Picture = std::move(source.Picture);
+    SwapContents(*items_[0], *kept);
+    UndoStep step;
+    step.Kind = UndoContent;
+    step.Name = std::move(name);
+    step.Index = 0;
+    step.Object = std::move(kept);
+    modified_ = true;
+    Push(std::move(step));
+    Announce(CardChangeKind::Background, Union(before, {0, 0, CardWidth(), CardHeight()}));
 }
 
 bool ObjManager::Add(std::unique_ptr<CardObject> object, std::string name)

@@ -28,7 +28,6 @@ enum : uint8_t {
     UndoOrder = 6,
     UndoContent = 7,
     UndoAdd = 8,
-    UndoBackground = 9,
 };
 
 enum : int { OrderTop = 0, OrderBottom = 1, OrderUp = 2, OrderDown = 3 };
@@ -116,9 +115,9 @@ public:
     void SetBackground(const ImageObject& source);
     // The same, taking the picture over instead of copying it.
     void SetBackground(ImageObject&& source);
-    // SetBackground as a step of the history named `name`: Undo brings back
-    // the background picture and size as they were.
-    void ReplaceBackground(ImageObject&& source, std::string name);
+    // Size and picture of the background replaced as one step that Undo
+    // takes back.
+    void ReplaceBackground(ImageObject&& source, std::string name = "Change Background");
     // Puts an object on top and selects it; false when the card is full (the
     // object is dropped).
     bool Add(std::unique_ptr<CardObject> object, std::string name = "Insert");

@@ -30,9 +30,9 @@ ExportFormat ExportFormatOf(const std::string& path)
     return ExportFormat::Unknown;
 }
 
-Point ExportSize(int32_t cardWidth, int32_t cardHeight)
+Point ExportSize(int32_t cardWidth, int32_t cardHeight, int pixelsPerInch)
 {
-    return {int32_t(CardPixels(cardWidth, ExportPixelsPerInch)), int32_t(CardPixels(cardHeight, ExportPixelsPerInch))};
+    return {int32_t(CardPixels(cardWidth, pixelsPerInch)), int32_t(CardPixels(cardHeight, pixelsPerInch))};
 }
 
 namespace {
@@ -70,11 +70,11 @@ void WriteCardPicture(const ObjManager& card, const std::string& path, ExportFor
         codecs::EncodePngRows(rows, path);
 }
 
-void ExportCard(const ObjManager& card, const std::string& path, TPMultiImage& io)
+void ExportCard(const ObjManager& card, const std::string& path, TPMultiImage& io, int pixelsPerInch)
 {
     const ExportFormat format = ExportFormatOf(path);
     // Refused before the picture component is touched.
-    CheckedSize(card, path, format, ExportPixelsPerInch);
+    CheckedSize(card, path, format, pixelsPerInch);
     struct Cleared {
         TPMultiImage& io;
         ~Cleared() { io.Clear(); }
@@ -83,7 +83,7 @@ void ExportCard(const ObjManager& card, const std::string& path, TPMultiImage& i
         io.JpegQuality = 25;
         io.JpegSmoothing = 5;
     }
-    WriteCardPicture(card, path, format, ExportPixelsPerInch, io.JpegQuality, io.JpegSmoothing);
+    WriteCardPicture(card, path, format, pixelsPerInch, io.JpegQuality, io.JpegSmoothing);
 }
 
 } // namespace morvaine

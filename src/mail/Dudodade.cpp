@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/Dudodade.h"
 
+#include "mail/RecentCards.h"
+
 #include "platform/ConfigFolder.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
@@ -18,6 +20,7 @@ namespace morvaine::Dudodade {
 
 std::string OpenPath;
 std::string RecentFaces;
+std::vector<std::string> RecentCards;
 std::string MailServerUserId;
 std::string MailServerName;
 int32_t MailServerPort = 0;
@@ -139,6 +142,7 @@ void LoadSettings()
     const std::string programFolder = FolderOf(ExecutablePath());
     OpenPath = WritesBesideProgram(programFolder) ? programFolder + "/User" : DocumentsFolder();
     RecentFaces.clear();
+    RecentCards.clear();
     ReadMailClientDefaults();
     std::exception_ptr fileError;
     try {
@@ -156,6 +160,11 @@ void LoadSettings()
         MailUserName = ini.ReadString(SettingsSection, "MailUserName", MailUserName);
         MailUserAddr = ini.ReadString(SettingsSection, "MailUserAddr", MailUserAddr);
         RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
+        // Read last to first, so that each is put before the ones after it.
+        for (size_t i = MaxRecentCards; i-- > 0;) {
+            const std::string card = ini.ReadString(SettingsSection, RecentCardKey(i), "");
+            RecentCards = RememberRecentCard(std::move(RecentCards), card);
+        }
     } catch (const Error&) {
         fileError = std::current_exception();
     }
@@ -168,11 +177,13 @@ void LoadSettings()
 
 void SaveSettings()
 {
-    const std::string path = IniPath();
-    if (path != InstallIniPath()) {
-        // The per-user folder may not exist yet; a failure shows up as the write error below.
-        std::error_code ec;
-        std::filesystem::create_directories(FolderOf(path), ec);
+        // Read last to first, so that each is put before the ones after it.
+        for (size_t i = MaxRecentCards; i-- > 0;) {
+            const std::string card = ini.ReadString(SettingsSection, RecentCardKey(i), "");
+            RecentCards = RememberRecentCard(std::move(RecentCards), card);
+        }
+    } catch (const Error&) {
+        fileError = std::current_exception();
     }
     IniFile ini(path);
     ini.WriteString(SettingsSection, "OpenPath", OpenPath);
@@ -182,6 +193,13 @@ void SaveSettings()
     ini.WriteString(SettingsSection, "MailUserName", MailUserName);
     ini.WriteString(SettingsSection, "MailUserAddr", MailUserAddr);
     ini.WriteString(SettingsSection, "RecentFaces", RecentFaces);
+    // Keys of cards taken off the list are emptied; absent ones stay absent.
+    const std::string absent(1, '\0');
+    for (size_t i = 0; i < MaxRecentCards; ++i)
+        if (i < RecentCards.size())
+            ini.WriteString(SettingsSection, RecentCardKey(i), RecentCards[i]);
+        else if (ini.ReadString(SettingsSection, RecentCardKey(i), absent) != absent)
+            ini.WriteString(SettingsSection, RecentCardKey(i), "");
     ini.UpdateFile();
 }
 

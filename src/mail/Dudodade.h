@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The program's user settings: the folder last used for card files and how to
 // reach the user's outgoing mail server. Process-wide, GUI thread only.
@@ -16,6 +17,9 @@ extern std::string MailUserAddr;     // sender's e-mail address
 // The text dialog's recently used faces, most recent first, separated by "|"
 // (key "RecentFaces"; empty until a face is chosen).
 extern std::string RecentFaces;
+// The cards last opened or saved, most recent first, at most eight (keys
+// "RecentCard1" ... "RecentCard8").
+extern std::vector<std::string> RecentCards;
 
 // Section holding all six keys in the settings file.
 inline constexpr const char* SettingsSection = "Morvaine";

@@ -138,4 +138,52 @@ void MakeColorTemplate(Dib& picture, ColorRef color)
     SetMonochromeColors(picture, 0x000000, color);
 }
 
+Point OwnBackgroundCardSize(int pw, int ph, int32_t cardW, int32_t cardH, BackgroundFit fit)
+{
+    if (fit == BackgroundFit::KeepCardSize || pw <= 0 || ph <= 0)
+        return {cardW, cardH};
+    const int64_t longer = std::max(cardW, cardH);
+    if (pw >= ph)
+        return {int32_t(longer), int32_t(std::max<int64_t>(1, longer * ph / pw))};
+    return {int32_t(std::max<int64_t>(1, longer * pw / ph)), int32_t(longer)};
+}
+
+Rect OwnBackgroundCrop(int pw, int ph, int32_t cardW, int32_t cardH)
+{
+    if (pw <= 0 || ph <= 0 || cardW <= 0 || cardH <= 0)
+        return {0, 0, std::max(pw, 0), std::max(ph, 0)};
+    if (int64_t(pw) * cardH > int64_t(ph) * cardW) {
+        // Wider than the card: the sides go.
+        const int w = int(std::max<int64_t>(1, int64_t(ph) * cardW / cardH));
+        const int left = (pw - w) / 2;
+        return {left, 0, left + w, ph};
+    }
+    const int h = int(std::max<int64_t>(1, int64_t(pw) * cardH / cardW));
+    const int top = (ph - h) / 2;
+    return {0, top, pw, top + h};
+}
+
+ImageObject OwnBackground(const Dib& picture, int32_t cardW, int32_t cardH, BackgroundFit fit)
+{
+    ImageObject background;
+    const Point size = OwnBackgroundCardSize(picture.Width(), picture.Height(), cardW, cardH, fit);
+    background.Width = size.x;
+    background.Height = size.y;
+    const Rect crop = fit == BackgroundFit::KeepCardSize
+                          ? OwnBackgroundCrop(picture.Width(), picture.Height(), cardW, cardH)
+                          : Rect{0, 0, picture.Width(), picture.Height()};
+    if (crop.Left == 0 && crop.Top == 0 && crop.Width() == picture.Width() && crop.Height() == picture.Height()) {
+        background.Picture = picture;
+        return background;
+    }
+    const Dib source = picture.BitCount() == 24 ? picture : picture.To24Bit();
+    Dib part(crop.Width(), crop.Height(), 24);
+    for (int y = 0; y < part.Height(); ++y)
+        std::memcpy(part.Row(y), source.Row(crop.Top + y) + size_t(crop.Left) * 3, size_t(part.Width()) * 3);
+    part.XPelsPerMeter = source.XPelsPerMeter;
+    part.YPelsPerMeter = source.YPelsPerMeter;
+    background.Picture = std::move(part);
+    return background;
+}
+
 } // namespace morvaine

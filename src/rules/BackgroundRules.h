@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 #include "platform/Dib.h"
+#include "document/ImageObject.h"
 #include "platform/Geometry.h"
 
 #include <string>
@@ -45,5 +46,24 @@ Rect FitPreview(int PW, int PH, int bw, int bh);
 // A colour template's picture: one plain area of `color` (1-bit pictures;
 // other depths turn plain white).
 void MakeColorTemplate(Dib& picture, ColorRef color);
+
+// How a picture of the user's own becomes the background.
+enum class BackgroundFit {
+    KeepCardSize,       // the card keeps its size; the picture's middle part fills it
+    PictureProportions, // the card takes the picture's proportions, keeping its longer side
+};
+
+// The card's size once a pw x ph picture is its background.
+Point OwnBackgroundCardSize(int pw, int ph, int32_t cardW, int32_t cardH, BackgroundFit fit);
+
+// The centred part of a pw x ph picture with the card's proportions: the
+// largest that fits, so the picture is never stretched out of shape.
+Rect OwnBackgroundCrop(int pw, int ph, int32_t cardW, int32_t cardH);
+
+// The background a picture of the user's own makes on a card of cardW x
+// cardH: sized as OwnBackgroundCardSize, the picture cut as OwnBackgroundCrop
+// when the card keeps its size. An empty picture gives the card's size and
+// an empty picture.
+ImageObject OwnBackground(const Dib& picture, int32_t cardW, int32_t cardH, BackgroundFit fit);
 
 } // namespace morvaine

@@ -463,6 +463,9 @@ private slots:
 
     void commandLayout()
     {
+        // The cards earlier tests opened would follow Exit.
+        Dudodade::RecentCards.clear();
+        Dudodade::SaveSettings();
         TMainForm form;
         QStringList titles;
         for (const QAction* a : form.menuBar()->actions())
@@ -750,6 +753,11 @@ private slots:
         form.ObjMgr.SetModified(true);
         ModalAnswerer answerer;
         answerer.Answers.push_back(ChooseFile(Path("export/card.BMP")));
+        // The resolution asked for pictures, left at its default.
+        answerer.Answers.push_back([](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w))
+                d->findChild<QPushButton*>("OKBtn")->click();
+        });
         form.CmSaveAsClick();
         QVERIFY(answerer.Unexpected.isEmpty());
 

@@ -103,8 +103,10 @@ private slots:
         ExampleCD drives;
         drives.Root = root + "cd";
         TNewFormDlg dialog(root + "install/", drives);
-        QCOMPARE(dialog.TemplateDirList->count(), 4);
+        // The folders, then the user's own pictures.
+        QCOMPARE(dialog.TemplateDirList->count(), 5);
         QCOMPARE(dialog.TemplateDirList->itemText(1), QString("CD Graphic"));
+        QCOMPARE(dialog.TemplateDirList->itemText(4), QString("My Pictures\u2026"));
         QCOMPARE(dialog.Folders.size(), size_t(4));
         // Choosing an entry shows its folder; activation rebuilds the combo
         // on entry 0 without reloading the list.
@@ -149,8 +151,9 @@ private slots:
         QCOMPARE(dialog.TemplateFileList->count(), 0);
         QVERIFY(!dialog.Candidate);
         QVERIFY(!dialog.OKBtn->isEnabled());
-        QCOMPARE(dialog.TemplateDirList->count(), 1);
+        QCOMPARE(dialog.TemplateDirList->count(), 2);
         QCOMPARE(dialog.TemplateDirList->itemText(0), QString("System Graphic"));
+        QCOMPARE(dialog.TemplateDirList->itemText(1), QString("My Pictures\u2026"));
     }
 
     void missingFormFolderShowsTheInstallFolderAndOneError()

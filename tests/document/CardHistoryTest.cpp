@@ -150,7 +150,7 @@ TEST(CardHistory, ReplacedBackgroundIsOneStep)
     m.ReplaceBackground(std::move(photo), "Background");
     EXPECT_EQ(m.Background().Picture, replacing);
     EXPECT_TRUE(m.Modified());
-    EXPECT_EQ(m.UndoKind(), UndoBackground);
+    EXPECT_EQ(m.UndoKind(), UndoContent);
     EXPECT_EQ(m.UndoName(), "Background");
     EXPECT_EQ(m.UndoDepth(), 2u);
 
@@ -364,4 +364,45 @@ TEST(CardHistory, APicturesJpegSourceFollowsItsPixels)
     EXPECT_EQ(current(), nullptr);
     m.Undo();
     EXPECT_EQ(current(), jpeg.get());
+}
+
+// A new background of another size is one step: Undo brings back the old
+// picture and the card's size together, Redo both again; each reports the
+// background, which makes the window lay the card out anew.
+TEST(CardHistory, ReplacedBackgroundUndoesPictureAndSizeInOneStep)
+{
+    ObjManager m;
+    Objects(m);
+    ImageObject old;
+    old.Picture = Dib(4, 6, 24);
+    old.Width = 1000;
+    old.Height = 1500;
+    m.SetBackground(std::move(old));
+    m.SetModified(false);
+    std::vector<CardChangeKind> kinds;
+    m.AddListener([&](const CardChange& c) { kinds.push_back(c.Kind); });
+
+    ImageObject photo;
+    photo.Picture = Dib(8, 6, 24);
+    photo.Width = 1500;
+    photo.Height = 1125;
+    m.ReplaceBackground(std::move(photo));
+    EXPECT_EQ(m.CardWidth(), 1500);
+    EXPECT_EQ(m.CardHeight(), 1125);
+    EXPECT_EQ(m.Background().Picture.Width(), 8);
+    EXPECT_TRUE(m.Modified());
+    EXPECT_EQ(m.UndoDepth(), 1u);
+    EXPECT_EQ(m.UndoName(), "Change Background");
+
+    m.Undo();
+    EXPECT_EQ(m.CardWidth(), 1000);
+    EXPECT_EQ(m.CardHeight(), 1500);
+    EXPECT_EQ(m.Background().Picture.Width(), 4);
+    EXPECT_EQ(m.Background().Left, 0);
+    EXPECT_EQ(m.Count(), 4); // the objects stay
+    m.Redo();
+    EXPECT_EQ(m.CardWidth(), 1500);
+    EXPECT_EQ(m.Background().Picture.Width(), 8);
+    EXPECT_EQ(kinds, (std::vector<CardChangeKind>{CardChangeKind::Background, CardChangeKind::Background,
+                                                  CardChangeKind::Background}));
 }

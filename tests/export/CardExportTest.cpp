@@ -56,3 +56,34 @@ TEST(ExportCard, WritesAJpegNamedDotJpegAndRefusesOthersUntouched)
     EXPECT_FALSE(std::filesystem::exists(dir + "/a.gif"));
     std::filesystem::remove_all(dir);
 }
+
+TEST(ExportCard, ResolutionsScaleThePictureAndAreWrittenIntoTheFile)
+{
+    const std::string dir = ::testing::TempDir() + "/export-ppi-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    ObjManager card;
+    card.SetCardSize(254, 127); // one inch by half an inch
+    const struct {
+        const char* name;
+        int ppi;
+        int width, height;
+        int32_t pelsPerMeter;
+    } cases[] = {
+        {"a.bmp", 150, 150, 75, 5905},   {"b.bmp", 300, 300, 150, 11811}, {"c.bmp", 600, 600, 300, 23622},
+        {"d.png", 300, 300, 150, 11811}, {"e.jpg", 300, 300, 150, 11811}, {"f.jpeg", 600, 600, 300, 23622},
+    };
+    TPMultiImage io;
+    for (const auto& c : cases) {
+        ExportCard(card, dir + "/" + c.name, io, c.ppi);
+        EXPECT_TRUE(io.Picture().Empty()) << c.name;
+        TPMultiImage read;
+        read.LoadFromFile(dir + "/" + c.name);
+        EXPECT_EQ(read.Picture().Width(), c.width) << c.name;
+        EXPECT_EQ(read.Picture().Height(), c.height) << c.name;
+        // JPEG keeps whole dots per inch, which read back one off per metre.
+        EXPECT_NEAR(read.Picture().XPelsPerMeter, c.pelsPerMeter, 1) << c.name;
+        EXPECT_NEAR(read.Picture().YPelsPerMeter, c.pelsPerMeter, 1) << c.name;
+        EXPECT_EQ(ExportSize(card.CardWidth(), card.CardHeight(), c.ppi), (Point{c.width, c.height})) << c.name;
+    }
+    std::filesystem::remove_all(dir);
+}

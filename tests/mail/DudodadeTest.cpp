@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/Dudodade.h"
+#include "mail/RecentCards.h"
 
 #include "platform/Error.h"
 #include "platform/ScratchFolder.h"
@@ -392,6 +393,55 @@ TEST_F(DudodadeTest, SaveRewritesItsKeysAndKeepsTheRest)
     OpenPath = "/two\nlines";
     EXPECT_THROW(SaveSettings(), Error);
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), saved);
+}
+
+TEST(RecentCards, MostRecentFirstWithoutRepeatsAndAtMostEight)
+{
+    using List = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        List before;
+        std::string path;
+        List after;
+    };
+    const List eight = {"/c/1.ziv", "/c/2.ziv", "/c/3.ziv", "/c/4.ziv",
+                        "/c/5.ziv", "/c/6.ziv", "/c/7.ziv", "/c/8.ziv"};
+    const Case cases[] = {
+        {"first card", {}, "/c/a.ziv", {"/c/a.ziv"}},
+        {"new card goes on top", {"/c/a.ziv"}, "/c/b.ziv", {"/c/b.ziv", "/c/a.ziv"}},
+        {"a known card moves up", {"/c/a.ziv", "/c/b.ziv", "/c/c.ziv"}, "/c/c.ziv",
+         {"/c/c.ziv", "/c/a.ziv", "/c/b.ziv"}},
+        {"the ninth drops the oldest", eight, "/c/9.ziv",
+         {"/c/9.ziv", "/c/1.ziv", "/c/2.ziv", "/c/3.ziv", "/c/4.ziv", "/c/5.ziv", "/c/6.ziv", "/c/7.ziv"}},
+        {"a known card of a full list drops nothing", eight, "/c/8.ziv",
+         {"/c/8.ziv", "/c/1.ziv", "/c/2.ziv", "/c/3.ziv", "/c/4.ziv", "/c/5.ziv", "/c/6.ziv", "/c/7.ziv"}},
+        {"an empty path is not kept", {"/c/a.ziv"}, "", {"/c/a.ziv"}},
+        {"names differing in case are two cards", {"/c/A.ziv"}, "/c/a.ziv", {"/c/a.ziv", "/c/A.ziv"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RememberRecentCard(c.before, c.path), c.after) << c.name;
+    EXPECT_EQ(ForgetRecentCard({"/c/a.ziv", "/c/b.ziv"}, "/c/a.ziv"), List{"/c/b.ziv"});
+    EXPECT_EQ(ForgetRecentCard({"/c/a.ziv"}, "/c/x.ziv"), List{"/c/a.ziv"});
+}
+
+TEST_F(DudodadeTest, RecentCardsAreKeptInTheirOwnKeys)
+{
+    // A hand-edited file: a gap, a repeat and a tenth key beyond the list.
+    WriteIni("[Morvaine]\r\nRecentCard1=/c/a.ziv\r\nRecentCard2=\r\nRecentCard3=/c/b.ziv\r\n"
+             "RecentCard4=/c/a.ziv\r\nRecentCard5=/c/c.ziv\r\nRecentCard10=/c/z.ziv\r\n");
+    LoadSettings();
+    EXPECT_EQ(RecentCards, (std::vector<std::string>{"/c/a.ziv", "/c/b.ziv", "/c/c.ziv"}));
+
+    RecentCards = {"/c/n.ziv", "/c/a.ziv"};
+    SaveSettings();
+    LoadSettings();
+    EXPECT_EQ(RecentCards, (std::vector<std::string>{"/c/n.ziv", "/c/a.ziv"}));
+    const std::string text = ReadBytes(bin + "/morvaine.ini");
+    // Keys beyond the list are emptied, not left holding cards taken off it.
+    EXPECT_NE(text.find("RecentCard3=\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RecentCard5=\r\n"), std::string::npos) << text;
+    // A key the file never had is not added.
+    EXPECT_EQ(text.find("RecentCard6"), std::string::npos) << text;
 }
 
 TEST(DudodadeIniPath, ReplacesTheExtensionOfTheFileName)
