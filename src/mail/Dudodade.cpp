@@ -177,13 +177,11 @@ void LoadSettings()
 
 void SaveSettings()
 {
-        // Read last to first, so that each is put before the ones after it.
-        for (size_t i = MaxRecentCards; i-- > 0;) {
-            const std::string card = ini.ReadString(SettingsSection, RecentCardKey(i), "");
-            RecentCards = RememberRecentCard(std::move(RecentCards), card);
-        }
-    } catch (const Error&) {
-        fileError = std::current_exception();
+    const std::string path = IniPath();
+    if (path != InstallIniPath()) {
+        // The per-user folder may not exist yet; a failure shows up as the write error below.
+        std::error_code ec;
+        std::filesystem::create_directories(FolderOf(path), ec);
     }
     IniFile ini(path);
     ini.WriteString(SettingsSection, "OpenPath", OpenPath);
