@@ -23,6 +23,10 @@ std::string MailServerName;
 int32_t MailServerPort = 0;
 std::string MailUserName;
 std::string MailUserAddr;
+SmtpSecurity MailSecurity = SmtpSecurity::None;
+SmtpAuth MailAuthentication = SmtpAuth::None;
+std::string MailTokenCommand;
+std::string MailCAFile;
 
 namespace {
 
@@ -139,6 +143,10 @@ void LoadSettings()
     const std::string programFolder = FolderOf(ExecutablePath());
     OpenPath = WritesBesideProgram(programFolder) ? programFolder + "/User" : DocumentsFolder();
     RecentFaces.clear();
+    MailSecurity = SmtpSecurity::None;
+    MailAuthentication = SmtpAuth::None;
+    MailTokenCommand.clear();
+    MailCAFile.clear();
     ReadMailClientDefaults();
     try {
         std::string path = IniPath();
@@ -155,6 +163,12 @@ void LoadSettings()
         MailUserName = ini.ReadString(SettingsSection, "MailUserName", MailUserName);
         MailUserAddr = ini.ReadString(SettingsSection, "MailUserAddr", MailUserAddr);
         RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
+        // A value this version does not know leaves the setting as it is.
+        MailSecurity = smtp::ParseSecurity(ini.ReadString(SettingsSection, "MailSecurity", "")).value_or(MailSecurity);
+        MailAuthentication =
+            smtp::ParseAuth(ini.ReadString(SettingsSection, "MailAuthentication", "")).value_or(MailAuthentication);
+        MailTokenCommand = ini.ReadString(SettingsSection, "MailTokenCommand", MailTokenCommand);
+        MailCAFile = ini.ReadString(SettingsSection, "MailCAFile", MailCAFile);
     } catch (const Error& e) {
         ShowError(e.what());
     }
@@ -180,6 +194,10 @@ void SaveSettings()
         ini.WriteString(SettingsSection, "MailUserName", MailUserName);
         ini.WriteString(SettingsSection, "MailUserAddr", MailUserAddr);
         ini.WriteString(SettingsSection, "RecentFaces", RecentFaces);
+        ini.WriteString(SettingsSection, "MailSecurity", smtp::SecurityName(MailSecurity));
+        ini.WriteString(SettingsSection, "MailAuthentication", smtp::AuthName(MailAuthentication));
+        ini.WriteString(SettingsSection, "MailTokenCommand", MailTokenCommand);
+        ini.WriteString(SettingsSection, "MailCAFile", MailCAFile);
         ini.UpdateFile();
     } catch (const Error& e) {
         ShowError(e.what());
