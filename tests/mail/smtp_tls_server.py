@@ -13,6 +13,7 @@ Runs until it is killed."""
 import asyncio
 import base64
 import json
+import logging
 import os
 import pathlib
 import ssl
@@ -62,6 +63,8 @@ class Sink:
 def main():
     # aiosmtpd warns about its own use of a deprecated field at every login.
     warnings.simplefilter("ignore", DeprecationWarning)
+    # Handshakes the tests make fail on purpose are no news.
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
     folder, port, mode, cert, key, user, password, token = sys.argv[1:9]
     exclude = [m for m in (sys.argv[9] if len(sys.argv) > 9 else "").split(",") if m]
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
