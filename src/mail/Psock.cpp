@@ -430,7 +430,13 @@ void TPowersock::WriteHandling()
             sendBuffer_.erase(0, size_t(sent));
             PostWriteMore();
         }
-        BytesSent += int32_t(sent);
+        if (reporting_ && streamWire_ > 0) {
+            // The stream's share of what went out; exact at its end.
+            streamWireSent_ = std::min(streamWireSent_ + size_t(sent), streamWire_);
+            BytesSent = int32_t(std::min<uint64_t>(uint64_t(streamWireSent_) * streamPlain_ / streamWire_, INT32_MAX));
+        } else {
+            BytesSent += int32_t(sent);
+        }
         if (reporting_ && OnPacketSent) {
             try {
                 OnPacketSent();
@@ -547,17 +553,21 @@ void TPowersock::SendStream(std::string_view stream)
         if (!canceled_) {
             Status(8, "SendFile");
             BytesSent = 0;
-            // What travels, so that the count of sent bytes ends at it.
-            BytesTotal = int32_t(std::min<size_t>(Queue(stream), INT32_MAX));
+            BytesTotal = int32_t(std::min<size_t>(stream.size(), INT32_MAX));
+            streamPlain_ = stream.size();
+            streamWireSent_ = 0;
+            streamWire_ = Queue(stream);
             sendComplete_ = false;
             PostWriteMore();
             WaitSent();
         }
     } catch (...) {
         reporting_ = false;
+        streamWire_ = 0;
         throw;
     }
     reporting_ = false;
+    streamWire_ = 0;
     if (canceled_) {
         canceled_ = false;
         throw EAbortError("Socket send aborted");

@@ -145,6 +145,9 @@ private:
     bool reporting_ = false;
     std::string sendBuffer_;
     std::unique_ptr<TlsSession> tls_;
+    // The stream being sent: its bytes and what they became on the wire
+    // (more under TLS), so that BytesSent counts the stream's own bytes.
+    size_t streamPlain_ = 0, streamWire_ = 0, streamWireSent_ = 0;
 
     void CreateSocket(bool linger);
     void DropNotifiers();

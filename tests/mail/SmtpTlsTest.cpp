@@ -3,6 +3,7 @@
 // ways, certificate checks, the logins, and what each refusal says.
 #include "mail/NMsmtp.h"
 #include "mail/SecretCommand.h"
+#include "mail/SmtpText.h"
 
 #include "mail/ScriptedPeer.h"
 #include "mail/TlsSmtpServer.h"
@@ -127,7 +128,12 @@ TEST_P(SmtpTls, Send)
         c.PostMessage.Subject = "Card";
         c.PostMessage.Body = {"Hello", ".", ".leading"};
         c.PostMessage.Attachments = {dir / "card.jpg"};
+        int32_t lastSent = -1;
+        c.OnPacketSent = [&] { lastSent = c.BytesSent; };
         ASSERT_NO_THROW(c.SendMail());
+        // Progress counts the message's bytes, not what TLS made of them.
+        EXPECT_EQ(c.BytesTotal, int32_t(smtp::DotStuffed(c.DataBlock()).size()));
+        EXPECT_EQ(lastSent, c.BytesTotal);
         if (std::string(t.name) == "StartTlsPlain")
             std::cout << "STARTTLS send, connect to the reply after the data: "
                       << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
