@@ -93,6 +93,8 @@ TEST_P(SmtpTls, Send)
         picture += char((i * 7919) >> 3);
     WriteBytes(dir / "card.jpg", picture);
 
+    // Outlives the client, which reports as it goes.
+    std::vector<std::string> status;
     TNMSMTP c;
     c.Host = t.host;
     c.Port = server.Port();
@@ -106,7 +108,6 @@ TEST_P(SmtpTls, Send)
     c.Password = secret.rfind("$ ", 0) == 0 ? RunSecretCommand(secret.substr(2), "The token command") : secret;
     if (t.trustTestCa)
         c.CAFile = TestCertificates() + "/ca.pem";
-    std::vector<std::string> status;
     c.OnStatus = [&](const std::string& s) { status.push_back(s); };
     c.ReportLevel = 16;
 
