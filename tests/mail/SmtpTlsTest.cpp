@@ -202,4 +202,24 @@ TEST(SmtpTlsStall, HandshakeEndsWithinTheTimeOut)
     }
 }
 
+// Plain text that follows the reply to STARTTLS was never protected by the
+// handshake: it must not pass for the server's answer to the EHLO after it.
+TEST(SmtpTlsInjection, PlainTextAfterStartTlsIsDropped)
+{
+    EnsureCoreApp();
+    ASSERT_FALSE(TestCertificates().empty()) << "openssl could not make the test certificates";
+    const std::string certs = TestCertificates();
+    TlsSmtpServer peer("starttls_injector.py", {certs + "/good.pem", certs + "/good.key"});
+    ASSERT_TRUE(peer.Up());
+    TNMSMTP c;
+    c.Host = "localhost";
+    c.Port = peer.Port();
+    c.ReadLnTimeOut = 10000;
+    c.Security = SmtpSecurity::StartTls;
+    c.CAFile = certs + "/ca.pem";
+    ASSERT_NO_THROW(c.Connect());
+    EXPECT_TRUE(c.Encrypted());
+    EXPECT_EQ(c.ReplyText, "250 secure\r\n");
+}
+
 } // namespace

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -75,17 +76,17 @@ public:
         : folder_(folder), port_(FreeLoopbackPort())
     {
         const std::string& certs = TestCertificates();
-        const std::string script = std::string(MORVAINE_MAIL_SCRIPTS) + "/smtp_tls_server.py";
-        const std::string port = std::to_string(port_), pem = certs + "/" + cert + ".pem",
-                          key = certs + "/" + cert + ".key";
-        const char* argv[] = {"/usr/bin/python3", script.c_str(),     folder.c_str(),       port.c_str(),
-                              mode.c_str(),       pem.c_str(),        key.c_str(),          TestUser.c_str(),
-                              TestPassword.c_str(), TestToken.c_str(), excluded.c_str(),     nullptr};
-        if (certs.empty() || posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid_ = -1;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && !LoopbackAccepts(port_) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!certs.empty())
+            Start({"smtp_tls_server.py", folder, std::to_string(port_), mode, certs + "/" + cert + ".pem",
+                   certs + "/" + cert + ".key", TestUser, TestPassword, TestToken, excluded});
+    }
+    // Another script of the mail tests, given its arguments after the port
+    // (which comes first).
+    TlsSmtpServer(const std::string& script, const std::vector<std::string>& args) : port_(FreeLoopbackPort())
+    {
+        std::vector<std::string> all = {script, std::to_string(port_)};
+        all.insert(all.end(), args.begin(), args.end());
+        Start(all);
     }
     ~TlsSmtpServer()
     {
@@ -114,6 +115,21 @@ private:
     std::string folder_;
     int port_;
     pid_t pid_ = -1;
+
+    void Start(std::vector<std::string> args)
+    {
+        args[0] = std::string(MORVAINE_MAIL_SCRIPTS) + "/" + args[0];
+        args.insert(args.begin(), "/usr/bin/python3");
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && !LoopbackAccepts(port_) && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 };
 
 } // namespace morvaine::test
