@@ -295,6 +295,21 @@ private slots:
             QVERIFY2(!t.contains("s3cret") && !t.contains("AGFubgBzM2NyZXQ="), qPrintable(t));
     }
 
+    void failingTokenCommandIsShownAndNothingIsSent()
+    {
+        test::EnsureCoreApp();
+        // Nobody listens there: a connection would fail with another message.
+        SetSettings("127.0.0.1", 9);
+        Dudodade::MailAuthentication = SmtpAuth::XOAuth2;
+        Dudodade::MailTokenCommand = "echo 'refresh token expired' >&2; exit 3";
+        TSendMailDlg dlg;
+        dlg.ToAddressEdit->setText("bob@example.org");
+        ModalWatcher watcher;
+        dlg.SendBtnClick();
+        QCOMPARE(errors, QStringList{"The token command failed (exit status 3): refresh token expired"});
+        QVERIFY(dlg.isEnabled());
+    }
+
     void leadingIntegers()
     {
         const std::pair<const char*, int> cases[] = {{"25", 25},     {"  587x", 587}, {"", 0},    {"abc", 0},
