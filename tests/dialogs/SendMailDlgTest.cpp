@@ -195,13 +195,17 @@ private slots:
         QCOMPARE(Dudodade::MailCAFile, std::string("/etc/extra.pem"));
         QCOMPARE(Secrets().Read(SecretKey("mail.example.org", "ann")), std::optional<std::string>(password.toStdString()));
 
-        // Saved where an installed program keeps its settings.
+        // Saved where an installed program keeps its settings, in a folder
+        // of this test's; whatever was set before comes back.
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const std::string program = Dudodade::ExecutablePath();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
         QVERIFY(QDir().mkpath(dir.filePath("bin")));
         Dudodade::SetExecutablePath(dir.filePath("bin/morvaine").toStdString());
         Dudodade::SaveSettings();
         const std::string ini = ReadAll(Dudodade::IniPath());
-        Dudodade::SetExecutablePath("");
+        Dudodade::SetExecutablePath(program);
+        qputenv("XDG_CONFIG_HOME", configHome);
         QVERIFY(errors.isEmpty());
         QVERIFY(ini.find("MailSecurity=starttls") != std::string::npos);
         QVERIFY(ini.find("MailAuthentication=xoauth2") != std::string::npos);
