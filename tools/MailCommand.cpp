@@ -42,10 +42,11 @@ through the SMTP server. Each step is reported on standard error.
                         the server does not offer it) or tls (from the start);
                         the server's certificate must be trusted by the system
                         or by --ca-file and name the host
-  --user NAME           log in as NAME (default: --from, when --auth is given)
+  --user NAME           log in as NAME (default: --from, when --auth or
+                        --password-command is given)
   --auth MECHANISM      auto (PLAIN if offered, else LOGIN; the default with
-                        --user), plain, login, or xoauth2 (the password is an
-                        OAuth 2 token)
+                        --user or --password-command), plain, login, or
+                        xoauth2 (the password is an OAuth 2 token)
   --ca-file FILE        certificates to trust besides the system's (PEM)
   --password-command CMD  run through /bin/sh; its first output line is the
                         password or token
@@ -156,7 +157,7 @@ MailOptions ParseMailOptions(const std::vector<std::string>& args)
         o.account = o.from.substr(0, o.from.find('@'));
     if (o.port == 0)
         o.port = o.security == SmtpSecurity::StartTls ? 587 : o.security == SmtpSecurity::Tls ? 465 : 25;
-    if (!o.auth && !o.user.empty())
+    if (!o.auth && (!o.user.empty() || !o.passwordCommand.empty()))
         o.auth = SmtpAuth::Auto;
     if (o.auth && o.user.empty())
         o.user = o.from;

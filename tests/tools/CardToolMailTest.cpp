@@ -276,6 +276,10 @@ TEST_F(CardToolMail, TlsAndLoginsExitZeroOnlyWhenTheServerTookTheMessage)
          "morvaine-card: The certificate of localhost is not trusted: unable to get local issuer certificate\n"},
         {"no starttls", "plain", {"--security", "starttls", "--ca-file", ca}, nullptr, 1,
          "morvaine-card: The server does not offer STARTTLS\n"},
+        // A password command alone means a login as the sender.
+        {"password from a command", "tls",
+         {"--security", "tls", "--ca-file", ca, "--password-command", "echo '" + test::TestPassword + "'"}, nullptr, 0,
+         "Your message has been tranfered.\n"},
         {"failing password command", "tls",
          {"--security", "tls", "--user", test::TestUser, "--password-command", "echo locked >&2; exit 1"}, nullptr, 1,
          "morvaine-card: The password command failed (exit status 1): locked\n"},
