@@ -147,6 +147,12 @@ TEST_P(SmtpTls, Send)
         const nlohmann::json envelope = nlohmann::json::parse(ReadBytes(dir / "inbox/1.json"));
         EXPECT_EQ(envelope["login"], TestUser);
         EXPECT_EQ(envelope["tls"], true);
+        // The name goes out for the server to pick its certificate; an
+        // address never does.
+        if (std::string(t.host) == "localhost")
+            EXPECT_EQ(envelope["server_name"], "localhost");
+        else
+            EXPECT_TRUE(envelope["server_name"].is_null());
         EXPECT_EQ(envelope["rcpt_tos"], nlohmann::json::array({"bob@example.org"}));
     }
     // Neither the password nor the token is ever reported.

@@ -8,7 +8,9 @@ usage: /usr/bin/python3 smtp_tls_server.py FOLDER PORT MODE CERT KEY USER PASSWO
            tls: TLS from the first byte
            plain: no STARTTLS offered, logins allowed in the clear
   EXCLUDE  AUTH mechanisms not to offer, separated by commas
-Logs in USER with PASSWORD (PLAIN, LOGIN) or with TOKEN (XOAUTH2).
+Logs in USER with PASSWORD (PLAIN, LOGIN) or with TOKEN (XOAUTH2). The
+envelope notes the login, whether TLS ran and the server name the client
+asked for (SNI).
 Runs until it is killed."""
 import asyncio
 import base64
@@ -22,6 +24,15 @@ import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
+
+
+# The server name the last client asked for in its handshake (SNI).
+last_server_name = None
+
+
+def note_server_name(ssl_socket, server_name, context):
+    global last_server_name
+    last_server_name = server_name
 
 
 class Sink:
@@ -55,7 +66,8 @@ class Sink:
             json.dumps({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
                         "login": login,
                         "tls": session.ssl is not None or
-                        server.transport.get_extra_info("ssl_object") is not None}))
+                        server.transport.get_extra_info("ssl_object") is not None,
+                        "server_name": last_server_name}))
         os.replace(tmp, stem.with_suffix(".eml"))
         return "250 Message accepted for delivery"
 
@@ -69,6 +81,7 @@ def main():
     exclude = [m for m in (sys.argv[9] if len(sys.argv) > 9 else "").split(",") if m]
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(cert, key)
+    context.sni_callback = note_server_name
 
     def authenticator(server, session, envelope, mechanism, data):
         ok = data.login == user.encode() and data.password == password.encode()
