@@ -162,13 +162,13 @@ void LoadSettings()
         MailServerPort = ParsePort(ini.ReadString(SettingsSection, "MailServerPort", ""), MailServerPort);
         MailUserName = ini.ReadString(SettingsSection, "MailUserName", MailUserName);
         MailUserAddr = ini.ReadString(SettingsSection, "MailUserAddr", MailUserAddr);
-        RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
         // A value this version does not know leaves the setting as it is.
         MailSecurity = smtp::ParseSecurity(ini.ReadString(SettingsSection, "MailSecurity", "")).value_or(MailSecurity);
         MailAuthentication =
             smtp::ParseAuth(ini.ReadString(SettingsSection, "MailAuthentication", "")).value_or(MailAuthentication);
         MailTokenCommand = ini.ReadString(SettingsSection, "MailTokenCommand", MailTokenCommand);
         MailCAFile = ini.ReadString(SettingsSection, "MailCAFile", MailCAFile);
+        RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
     } catch (const Error& e) {
         ShowError(e.what());
     }

@@ -54,7 +54,7 @@ std::string IniPath();
 // shown through ShowError and the values read before them stand.
 void LoadSettings();
 
-// Writes all the keys into the settings file, keeping whatever else it holds.
+// Writes all six keys into the settings file, keeping whatever else it holds.
 // Errors (such as "Unable to write to <path>") are shown through ShowError;
 // the file is then left as it was.
 void SaveSettings();

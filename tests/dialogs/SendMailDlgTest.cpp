@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppGlobals.h"
 #include "app/TMainForm.h"
-#include "dialogs/TMailExpertDlg.h"
 #include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSendStatBox.h"
+#include "dialogs/TMailExpertDlg.h"
 #include "mail/Dudodade.h"
 #include "mail/MailPicture.h"
 #include "mail/ScriptedPeer.h"
