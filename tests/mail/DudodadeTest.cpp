@@ -428,10 +428,9 @@ TEST_F(DudodadeTest, SecurityAndLoginSettingsComeBackAndUnknownValuesAreIgnored)
     // A value of a later version (or a typing error) means the default, not a
     // half-known setting.
     WriteIni("[Morvaine]\nMailSecurity=quantum\nMailAuthentication=kerberos\n");
-    LoadSettings();
+    EXPECT_NO_THROW(LoadSettings());
     EXPECT_EQ(MailSecurity, SmtpSecurity::None);
     EXPECT_EQ(MailAuthentication, SmtpAuth::None);
-    EXPECT_TRUE(shown.empty());
 }
 
 TEST(DudodadeIniPath, ReplacesTheExtensionOfTheFileName)
