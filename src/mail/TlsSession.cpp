@@ -9,6 +9,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace morvaine {
 
 struct TlsSession::Handles {
