@@ -7,13 +7,16 @@
 #include "mail/MailPicture.h"
 #include "mail/MailTexts.h"
 #include "mail/NMsmtp.h"
+#include "mail/SecretCommand.h"
 #include "mail/SendMailRules.h"
 #include "platform/ErrorDisplay.h"
 
 #include <QCoreApplication>
 
 #include <charconv>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace morvaine {
@@ -21,19 +24,37 @@ namespace morvaine {
 const char* const MailHelp = R"(Usage: morvaine-card mail CARD --server HOST[:PORT] --from ADDR [--name NAME]
          --to ADDR [--to ADDR ...] [--cc ADDR ...] [--bcc ADDR ...]
          [--subject TEXT] [--body TEXT] [--account NAME]
+         [--security none|starttls|tls] [--user NAME] [--auth auto|plain|login|xoauth2]
+         [--ca-file FILE] [--password-command CMD]
 
 Draws the card as the editor's Send E-Mail command does (150 pixels per inch,
 JPEG quality 25, smoothing 5), attaches it as "Picture.jpg" and sends it
 through the SMTP server. Each step is reported on standard error.
-  --server HOST[:PORT]  host name or dotted address; port 25 unless given
+  --server HOST[:PORT]  host name or dotted address; unless given, the port is
+                        25, or 587 with --security starttls, 465 with tls
   --from ADDR           the sender's address
   --name NAME           the sender's display name
   --to, --cc, --bcc     recipients, each option may be given more than once
   --subject TEXT        the title (default "Picture.jpg")
   --body TEXT           the message text; line breaks separate its lines
   --account NAME        the name sent with HELO (default: --from up to its "@")
+  --security MODE       none (plain SMTP, the default), starttls (refused when
+                        the server does not offer it) or tls (from the start);
+                        the server's certificate must be trusted by the system
+                        or by --ca-file and name the host
+  --user NAME           log in as NAME (default: --from, when --auth or
+                        --password-command is given)
+  --auth MECHANISM      auto (PLAIN if offered, else LOGIN; the default with
+                        --user or --password-command), plain, login, or
+                        xoauth2 (the password is an OAuth 2 token)
+  --ca-file FILE        certificates to trust besides the system's (PEM)
+  --password-command CMD  run through /bin/sh; its first output line is the
+                        password or token
+The password is read from the environment variable MORVAINE_SMTP_PASSWORD
+unless --password-command is given; it is never printed.
 Exit status: 0 the server accepted the message; 1 the card could not be read
-or drawn, or the send failed (the error follows); 2 bad arguments.
+or drawn, or the send failed, a TLS or login failure included (the reason
+follows); 2 bad arguments.
 )";
 
 namespace {
@@ -44,8 +65,11 @@ struct UsageError {
 
 struct MailOptions {
     std::string card, host, from, name, account, subject = "Picture.jpg", body;
-    int port = 25;
+    std::string user, caFile, passwordCommand;
+    int port = 0; // 0: the security's usual one
     bool hasAccount = false;
+    SmtpSecurity security = SmtpSecurity::None;
+    std::optional<SmtpAuth> auth;
     std::vector<std::string> to, cc, bcc;
 };
 
@@ -101,6 +125,21 @@ MailOptions ParseMailOptions(const std::vector<std::string>& args)
         } else if (name == "--account") {
             o.account = value;
             o.hasAccount = true;
+        } else if (name == "--security") {
+            const auto security = smtp::ParseSecurity(value);
+            if (!security)
+                throw UsageError{"--security: none, starttls or tls, got \"" + value + "\""};
+            o.security = *security;
+        } else if (name == "--user") {
+            o.user = value;
+        } else if (name == "--auth") {
+            o.auth = smtp::ParseAuth(value);
+            if (!o.auth || *o.auth == SmtpAuth::None)
+                throw UsageError{"--auth: auto, plain, login or xoauth2, got \"" + value + "\""};
+        } else if (name == "--ca-file") {
+            o.caFile = value;
+        } else if (name == "--password-command") {
+            o.passwordCommand = value;
         } else {
             throw UsageError{"mail: unknown option " + name};
         }
@@ -116,6 +155,14 @@ MailOptions ParseMailOptions(const std::vector<std::string>& args)
         throw UsageError{"mail: give at least one --to, --cc or --bcc"};
     if (!o.hasAccount)
         o.account = o.from.substr(0, o.from.find('@'));
+    if (o.port == 0)
+        o.port = o.security == SmtpSecurity::StartTls ? 587 : o.security == SmtpSecurity::Tls ? 465 : 25;
+    if (!o.auth && (!o.user.empty() || !o.passwordCommand.empty()))
+        o.auth = SmtpAuth::Auto;
+    if (o.auth && o.user.empty())
+        o.user = o.from;
+    if (o.auth && o.passwordCommand.empty() && !std::getenv("MORVAINE_SMTP_PASSWORD"))
+        throw UsageError{"mail: a login needs MORVAINE_SMTP_PASSWORD or --password-command"};
     return o;
 }
 
@@ -165,6 +212,14 @@ int RunMailCommand(const std::vector<std::string>& args, std::ostream& out, std:
         smtp.Host = o.host;
         smtp.Port = o.port;
         smtp.UserID = o.account;
+        smtp.Security = o.security;
+        smtp.CAFile = o.caFile;
+        if (o.auth) {
+            smtp.Auth = *o.auth;
+            smtp.AuthUser = o.user;
+            smtp.Password = o.passwordCommand.empty() ? std::string(std::getenv("MORVAINE_SMTP_PASSWORD"))
+                                                      : RunSecretCommand(o.passwordCommand, "The password command");
+        }
         smtp.ReportLevel = 0;
         smtp.EncodeType = uuMime;
         smtp.OnHostResolved = [&] { say(MailTexts::Text(126)); };

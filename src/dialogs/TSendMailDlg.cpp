@@ -2,8 +2,12 @@
 #include "dialogs/TSendMailDlg.h"
 
 #include "mail/Dudodade.h"
+#include "mail/ProviderPresets.h"
+#include "mail/SecretStore.h"
 #include "mail/MailTexts.h"
 #include "mail/SendMailRules.h"
+#include "dialogs/MailSetupTexts.h"
+#include "dialogs/TMailExpertDlg.h"
 #include "dialogs/TSendStatBox.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/NumberFormat.h"
@@ -11,10 +15,12 @@
 #include "widgets/TTexturedPanel.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -70,6 +76,28 @@ std::string Shown(std::string text)
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
+}
+
+// The choices of the Authentication box, in its order.
+const SmtpAuth AuthChoices[] = {SmtpAuth::None, SmtpAuth::Auto, SmtpAuth::XOAuth2};
+
+int AuthIndex(SmtpAuth auth)
+{
+    // A mechanism named in the settings file by hand is a password login.
+    switch (auth) {
+    case SmtpAuth::None: return 0;
+    case SmtpAuth::XOAuth2: return 2;
+    default: return 1;
+    }
+}
+
+QComboBox* AddCombo(QWidget* parent, const char* name, const QStringList& items, QRect geometry)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(items);
+    combo->setGeometry(geometry);
+    return combo;
 }
 
 } // namespace
@@ -133,6 +161,24 @@ TSendMailDlg::TSendMailDlg(QWidget* parent) : QDialog(parent)
         *edits[i] = AddEdit(SMTPSheet, names[i], QRect(144, 8 + i * 27, 236, 24));
     }
     ResetServerBtn = AddButton(SMTPSheet, "ResetServerBtn", "Reset", QRect(392, 8, 88, 28));
+    // The password sits beside the account, the security beside the port.
+    ServerUserIDEdit->setGeometry(144, 8, 124, 24);
+    PasswordEdit = AddEdit(SMTPSheet, "PasswordEdit", QRect(272, 8, 108, 24));
+    PasswordEdit->setEchoMode(QLineEdit::Password);
+    PasswordEdit->setPlaceholderText("Password");
+    ServerPortEdit->setGeometry(144, 62, 56, 24);
+    AddLabel(SMTPSheet, "Security:", QRect(208, 62, 62, 24));
+    SecurityCombo = AddCombo(SMTPSheet, "SecurityCombo", {"None", "STARTTLS", "SSL/TLS"}, QRect(272, 62, 108, 24));
+    AddLabel(SMTPSheet, "Authentication:", QRect(392, 38, 96, 18));
+    AuthCombo = AddCombo(SMTPSheet, "AuthCombo", {"None", "Password", "OAuth 2 token"}, QRect(392, 56, 96, 24));
+    ExpertBtn = AddButton(SMTPSheet, "ExpertBtn", "Expert...", QRect(392, 84, 96, 26));
+    SecretNoteLabel = AddLabel(SMTPSheet, mailsetup::ShortSessionOnlyNote, QRect(392, 112, 96, 36));
+    SecretNoteLabel->setObjectName("SecretNoteLabel");
+    SecretNoteLabel->setWordWrap(true);
+    SecretNoteLabel->setToolTip(mailsetup::SessionOnlyNote);
+    QFont small = SecretNoteLabel->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    SecretNoteLabel->setFont(small);
 
     PageControl1->addWidget(AddrSheet);
     PageControl1->addWidget(AttachmentsSheet);
@@ -166,6 +212,14 @@ TSendMailDlg::TSendMailDlg(QWidget* parent) : QDialog(parent)
     connect(RemoveBtn, &QPushButton::clicked, this, &TSendMailDlg::RemoveBtnClick);
     connect(ResetServerBtn, &QPushButton::clicked, this, &TSendMailDlg::ResetServerBtnClick);
     connect(CloseBtn, &QPushButton::clicked, this, &TSendMailDlg::CloseBtnClick);
+    connect(ExpertBtn, &QPushButton::clicked, this, &TSendMailDlg::ExpertBtnClick);
+    connect(UserAddrEdit, &QLineEdit::textEdited, this, &TSendMailDlg::UserAddrEditChange);
+    ExpertDialog = [this] {
+        if (auto r = TMailExpertDlg::Run(this, {TokenCommand, CAFile}, Secrets().Persistent())) {
+            TokenCommand = r->tokenCommand;
+            CAFile = r->caFile;
+        }
+    };
     connect(SendBtn, &QPushButton::clicked, this, &TSendMailDlg::SendBtnClick);
 
     FormCreate();
@@ -186,6 +240,57 @@ void TSendMailDlg::FillHostSetup()
     ServerPortEdit->setText(QString::number(Dudodade::MailServerPort));
     UserNameEdit->setText(Local(Dudodade::MailUserName));
     UserAddrEdit->setText(Local(Dudodade::MailUserAddr));
+    const auto preset = PresetForAddress(Dudodade::MailUserAddr);
+    presetServer_ = preset ? preset->server : "";
+    SecurityCombo->setCurrentIndex(int(Dudodade::MailSecurity));
+    AuthCombo->setCurrentIndex(AuthIndex(Dudodade::MailAuthentication));
+    TokenCommand = Dudodade::MailTokenCommand;
+    CAFile = Dudodade::MailCAFile;
+    SecretStore& secrets = Secrets();
+    PasswordEdit->setText(
+        Local(secrets.Read(SecretKey(Dudodade::MailServerName, Dudodade::MailServerUserId)).value_or("")));
+    SecretNoteLabel->setVisible(!secrets.Persistent());
+}
+
+void TSendMailDlg::StoreHostSetup()
+{
+    Dudodade::MailServerUserId = Std(ServerUserIDEdit->text());
+    Dudodade::MailServerName = Std(ServerNameEdit->text());
+    Dudodade::MailServerPort = LeadingInteger(Std(ServerPortEdit->text()));
+    Dudodade::MailUserName = Std(UserNameEdit->text());
+    Dudodade::MailUserAddr = Std(UserAddrEdit->text());
+    Dudodade::MailSecurity = SmtpSecurity(SecurityCombo->currentIndex());
+    Dudodade::MailAuthentication = AuthChoices[AuthCombo->currentIndex()];
+    Dudodade::MailTokenCommand = TokenCommand;
+    Dudodade::MailCAFile = CAFile;
+    const std::string key = SecretKey(Dudodade::MailServerName, Dudodade::MailServerUserId);
+    if (PasswordEdit->text().isEmpty())
+        Secrets().Remove(key);
+    else
+        Secrets().Write(key, Std(PasswordEdit->text()));
+}
+
+void TSendMailDlg::ExpertBtnClick()
+{
+    if (ExpertDialog)
+        ExpertDialog();
+}
+
+void TSendMailDlg::UserAddrEditChange(const QString& text)
+{
+    // Only a change of provider fills in: what the user set for the same
+    // provider stays, also when the address passes through other text on
+    // the way.
+    const auto preset = PresetForAddress(Std(text));
+    if (!preset || presetServer_ == preset->server)
+        return;
+    presetServer_ = preset->server;
+    ServerNameEdit->setText(preset->server);
+    ServerPortEdit->setText(QString::number(preset->port));
+    SecurityCombo->setCurrentIndex(int(preset->security));
+    // Every provider wants a login.
+    if (AuthCombo->currentIndex() == 0)
+        AuthCombo->setCurrentIndex(AuthIndex(SmtpAuth::Auto));
 }
 
 void TSendMailDlg::fcButtonGroup1Change(int index)
@@ -221,11 +326,7 @@ void TSendMailDlg::ResetServerBtnClick()
 
 void TSendMailDlg::CloseBtnClick()
 {
-    Dudodade::MailServerUserId = Std(ServerUserIDEdit->text());
-    Dudodade::MailServerName = Std(ServerNameEdit->text());
-    Dudodade::MailServerPort = LeadingInteger(Std(ServerPortEdit->text()));
-    Dudodade::MailUserName = Std(UserNameEdit->text());
-    Dudodade::MailUserAddr = Std(UserAddrEdit->text());
+    StoreHostSetup();
     accept();
 }
 
@@ -246,6 +347,11 @@ void TSendMailDlg::SendBtnClick()
         smtp.Host = Std(ServerNameEdit->text());
         smtp.Port = LeadingInteger(Std(ServerPortEdit->text()));
         smtp.UserID = Std(ServerUserIDEdit->text());
+        smtp.Security = SmtpSecurity(SecurityCombo->currentIndex());
+        smtp.Auth = AuthChoices[AuthCombo->currentIndex()];
+        smtp.AuthUser = smtp.UserID;
+        smtp.CAFile = CAFile;
+        smtp.Password = sendmail::LoginSecret(smtp.Auth, Std(PasswordEdit->text()), TokenCommand);
         box->StatusLabel->setText(QString::fromUtf8(MailTexts::Text(118)));
         // It has no parent to be placed over: centre it on this dialog.
         box->move(mapToGlobal(rect().center()) - QPoint(box->width() / 2, box->height() / 2));

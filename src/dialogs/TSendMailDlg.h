@@ -6,6 +6,7 @@
 #include <string>
 
 class QButtonGroup;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -43,6 +44,16 @@ public:
     QPushButton *AddBtn, *RemoveBtn;
     QLineEdit *ServerUserIDEdit, *ServerNameEdit, *ServerPortEdit, *UserNameEdit, *UserAddrEdit;
     QPushButton* ResetServerBtn;
+    // Beside the account; kept in the secret store, never in the settings file.
+    QLineEdit* PasswordEdit;
+    QComboBox* SecurityCombo; // None, STARTTLS, SSL/TLS
+    QComboBox* AuthCombo;     // None, Password, OAuth 2 token
+    QPushButton* ExpertBtn;   // token command and CA file
+    QLabel* SecretNoteLabel;  // shown when passwords do not outlive the program
+    // The expert settings as last accepted.
+    std::string TokenCommand, CAFile;
+    // Runs the expert settings dialog; tests replace it.
+    std::function<void()> ExpertDialog;
     QLineEdit* SubjetEdit;
     QPlainTextEdit* BodyMemo;
     QPushButton *SendBtn, *CloseBtn;
@@ -62,11 +73,18 @@ public:
     void AddBtnClick();
     void RemoveBtnClick();
     void ResetServerBtnClick();
+    void ExpertBtnClick();
+    // Typing a sender address of a known provider fills in its server.
+    void UserAddrEditChange(const QString& text);
     void CloseBtnClick();
     void SendBtnClick();
 
 private:
     void FillHostSetup();
+    // The Host Setup page into the settings, the password into the store.
+    void StoreHostSetup();
+    // The server of the provider last filled in, or of the stored address.
+    std::string presetServer_;
 };
 
 } // namespace morvaine

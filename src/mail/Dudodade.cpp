@@ -26,6 +26,10 @@ std::string MailServerName;
 int32_t MailServerPort = 0;
 std::string MailUserName;
 std::string MailUserAddr;
+SmtpSecurity MailSecurity = SmtpSecurity::None;
+SmtpAuth MailAuthentication = SmtpAuth::None;
+std::string MailTokenCommand;
+std::string MailCAFile;
 
 namespace {
 
@@ -143,6 +147,10 @@ void LoadSettings()
     OpenPath = WritesBesideProgram(programFolder) ? programFolder + "/User" : DocumentsFolder();
     RecentFaces.clear();
     RecentCards.clear();
+    MailSecurity = SmtpSecurity::None;
+    MailAuthentication = SmtpAuth::None;
+    MailTokenCommand.clear();
+    MailCAFile.clear();
     ReadMailClientDefaults();
     std::exception_ptr fileError;
     try {
@@ -159,6 +167,12 @@ void LoadSettings()
         MailServerPort = ParsePort(ini.ReadString(SettingsSection, "MailServerPort", ""), MailServerPort);
         MailUserName = ini.ReadString(SettingsSection, "MailUserName", MailUserName);
         MailUserAddr = ini.ReadString(SettingsSection, "MailUserAddr", MailUserAddr);
+        // A value this version does not know leaves the setting as it is.
+        MailSecurity = smtp::ParseSecurity(ini.ReadString(SettingsSection, "MailSecurity", "")).value_or(MailSecurity);
+        MailAuthentication =
+            smtp::ParseAuth(ini.ReadString(SettingsSection, "MailAuthentication", "")).value_or(MailAuthentication);
+        MailTokenCommand = ini.ReadString(SettingsSection, "MailTokenCommand", MailTokenCommand);
+        MailCAFile = ini.ReadString(SettingsSection, "MailCAFile", MailCAFile);
         RecentFaces = ini.ReadString(SettingsSection, "RecentFaces", RecentFaces);
         // Read last to first, so that each is put before the ones after it.
         for (size_t i = MaxRecentCards; i-- > 0;) {
@@ -191,6 +205,10 @@ void SaveSettings()
     ini.WriteString(SettingsSection, "MailUserName", MailUserName);
     ini.WriteString(SettingsSection, "MailUserAddr", MailUserAddr);
     ini.WriteString(SettingsSection, "RecentFaces", RecentFaces);
+    ini.WriteString(SettingsSection, "MailSecurity", smtp::SecurityName(MailSecurity));
+    ini.WriteString(SettingsSection, "MailAuthentication", smtp::AuthName(MailAuthentication));
+    ini.WriteString(SettingsSection, "MailTokenCommand", MailTokenCommand);
+    ini.WriteString(SettingsSection, "MailCAFile", MailCAFile);
     // Keys of cards taken off the list are emptied; absent ones stay absent.
     const std::string absent(1, '\0');
     for (size_t i = 0; i < MaxRecentCards; ++i)

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
+#include "mail/SmtpAuth.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,16 @@ extern std::string MailServerName;   // SMTP host name or dotted address
 extern int32_t MailServerPort;       // SMTP port; 0 until known
 extern std::string MailUserName;     // sender's display name
 extern std::string MailUserAddr;     // sender's e-mail address
+// How the connection is protected and how the sender logs in (keys
+// "MailSecurity" and "MailAuthentication", written as the card tool's
+// --security and --auth values). The password is no setting: it lives in the
+// secret store (SecretStore.h).
+extern SmtpSecurity MailSecurity;
+extern SmtpAuth MailAuthentication;
+// Run through /bin/sh for an OAuth 2 token ("MailTokenCommand").
+extern std::string MailTokenCommand;
+// Trusted beside the system's authorities ("MailCAFile"); empty for none.
+extern std::string MailCAFile;
 // The text dialog's recently used faces, most recent first, separated by "|"
 // (key "RecentFaces"; empty until a face is chosen).
 extern std::string RecentFaces;
@@ -21,7 +33,7 @@ extern std::string RecentFaces;
 // "RecentCard1" ... "RecentCard8").
 extern std::vector<std::string> RecentCards;
 
-// Section holding all six keys in the settings file.
+// Section holding all the keys in the settings file.
 inline constexpr const char* SettingsSection = "Morvaine";
 
 // The running executable (from /proc/self/exe) unless set; tests and the tool

@@ -170,6 +170,7 @@ void TNMSMTP::ReadReply(Clock::time_point deadline)
     // server that answers without end cannot hold the send or fill memory.
     ReplyCode = 0;
     ReplyText.clear();
+    ReplyLines.clear();
     size_t size = 0;
     bool first = true;
     for (;;) {
@@ -182,6 +183,7 @@ void TNMSMTP::ReadReply(Clock::time_point deadline)
             throw ESockError(smtp::UnreadableReply(line));
         if (first)
             ReplyCode = smtp::ParseReplyCode(line);
+        ReplyLines.push_back(line);
         ReplyText = std::move(line);
         first = false;
         if (!smtp::IsContinuation(ReplyText))
@@ -221,24 +223,15 @@ void TNMSMTP::Connect()
     try {
         TPowersock::Connect();
         try {
+            if (Security == SmtpSecurity::Tls)
+                StartTls(CAFile);
             ReadReply(ReplyDeadline());
             if (ReplyCode > 399)
                 throw Error(ReplyText);
-            bool repeated = false;
-            for (;;) {
-                Command("HELO " + UserID);
-                if (ReplyCode < 300)
-                    break;
-                if (repeated || !OnAuthenticationFailed)
-                    throw Error("Authentication failed");
-                bool handled = false;
-                OnAuthenticationFailed(handled);
-                if (!handled)
-                    throw Error("Authentication failed");
-                if (smtp::HasLineBreak(UserID))
-                    throw Error("The SMTP account must not contain a line break.");
-                repeated = true;
-            }
+            if (Security == SmtpSecurity::None && Auth == SmtpAuth::None)
+                Helo();
+            else
+                ExtendedGreeting();
             greeted = true;
         } catch (const ESockError&) {
             // Timed out, cancelled, unreadable or closed: nobody to say QUIT to.
@@ -262,6 +255,79 @@ void TNMSMTP::Connect()
         busy_ = false;
     if (greeted && OnConnect)
         OnConnect();
+}
+
+void TNMSMTP::Helo()
+{
+    bool repeated = false;
+    for (;;) {
+        Command("HELO " + UserID);
+        if (ReplyCode < 300)
+            return;
+        if (repeated || !OnAuthenticationFailed)
+            throw Error("Authentication failed");
+        bool handled = false;
+        OnAuthenticationFailed(handled);
+        if (!handled)
+            throw Error("Authentication failed");
+        if (smtp::HasLineBreak(UserID))
+            throw Error("The SMTP account must not contain a line break.");
+        repeated = true;
+    }
+}
+
+smtp::Extensions TNMSMTP::Ehlo()
+{
+    // The account is no host name; an address literal always is a valid one.
+    Command("EHLO " + LocalAddressLiteral());
+    if (ReplyCode != 250)
+        throw Error(ReplyText);
+    return smtp::ParseEhlo(ReplyLines);
+}
+
+void TNMSMTP::ExtendedGreeting()
+{
+    smtp::Extensions offered = Ehlo();
+    if (Security == SmtpSecurity::StartTls) {
+        // Never on in plain text when the user asked for encryption.
+        if (!offered.startTls)
+            throw Error("The server does not offer STARTTLS");
+        Command("STARTTLS");
+        if (ReplyCode != 220)
+            throw Error(ReplyText);
+        StartTls(CAFile);
+        // What the server offered before the handshake may have been forged.
+        offered = Ehlo();
+    }
+    if (Auth != SmtpAuth::None)
+        Authenticate(offered);
+}
+
+void TNMSMTP::Authenticate(const smtp::Extensions& offered)
+{
+    if (smtp::HasLineBreak(AuthUser) || smtp::HasLineBreak(Password))
+        throw Error("The user name and the password must not contain a line break.");
+    switch (smtp::ChooseMechanism(Auth, offered)) {
+    case SmtpAuth::Login:
+        Command("AUTH LOGIN");
+        if (ReplyCode == 334)
+            Command(smtp::Base64(AuthUser));
+        if (ReplyCode == 334)
+            Command(smtp::Base64(Password));
+        break;
+    case SmtpAuth::XOAuth2:
+        Command("AUTH XOAUTH2 " + smtp::XOAuth2Response(AuthUser, Password));
+        // A refused token comes as a challenge with the details; the empty
+        // answer asks for the final refusal.
+        if (ReplyCode == 334)
+            Command("");
+        break;
+    default:
+        Command("AUTH PLAIN " + smtp::PlainResponse(AuthUser, Password));
+        break;
+    }
+    if (ReplyCode != 235)
+        throw Error(ReplyText);
 }
 
 void TNMSMTP::CheckAddresses() const

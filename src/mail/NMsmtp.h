@@ -2,6 +2,7 @@
 #pragma once
 #include "mail/NMUUE.h"
 #include "mail/Psock.h"
+#include "mail/SmtpAuth.h"
 #include "mail/TExStringList.h"
 #include "mail/TPostMessage.h"
 
@@ -12,14 +13,23 @@
 namespace morvaine {
 
 // Delivers one composed message to an SMTP server: HELO, then per send RSET,
-// MAIL FROM, RCPT per recipient, DATA, the message and ".". Plain SMTP with
-// MIME content; no authentication, no extended greeting, no encryption.
+// MAIL FROM, RCPT per recipient, DATA, the message and ".". With a security
+// or an authentication chosen it greets with EHLO, secures the connection
+// (STARTTLS or TLS from the start) and logs in as the server offers before
+// the same envelope.
 class TNMSMTP : public TPowersock {
 public:
     TNMSMTP();
     ~TNMSMTP() override;
 
     std::string UserID; // the argument of HELO
+    SmtpSecurity Security = SmtpSecurity::None;
+    SmtpAuth Auth = SmtpAuth::None;
+    std::string AuthUser; // the login name
+    std::string Password; // or the OAuth 2 token; never reported
+    std::string CAFile;   // trusted beside the system's store; empty for none
+    // Every line of the last reply, the last one in ReplyText too.
+    std::vector<std::string> ReplyLines;
     TPostMessage PostMessage;
     TExStringList FinalHeader; // header lines of the last composed message
     UUMethods EncodeType = uuMime;
@@ -69,6 +79,12 @@ private:
     std::string Command(const std::string& command);
     // Closes without QUIT and forgets whatever the server sent.
     void CloseAtOnce();
+    // The greeting when no security and no login are chosen.
+    void Helo();
+    // EHLO, STARTTLS when chosen, and the login.
+    void ExtendedGreeting();
+    smtp::Extensions Ehlo();
+    void Authenticate(const smtp::Extensions& offered);
     void CheckAddresses() const;
 };
 

@@ -2,6 +2,7 @@
 #include "mail/Psock.h"
 
 #include "mail/SmtpText.h"
+#include "mail/TlsSession.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -157,6 +158,7 @@ void TPowersock::RenewSocket()
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
+    tls_.reset();
     sendBuffer_.clear();
     receiveBuffer_.clear();
     CreateSocket(false);
@@ -373,7 +375,20 @@ void TPowersock::ReadHandling()
     const ssize_t got = ::recv(fd_, block, BlockSize, 0);
     ioActive_ = false;
     if (got > 0) {
-        receiveBuffer_.append(block, size_t(got));
+        if (tls_) {
+            const bool wasOpen = tls_->GetState() == TlsSession::State::Open;
+            std::string out;
+            tls_->Feed(std::string_view(block, size_t(got)), receiveBuffer_, out);
+            if (!out.empty()) {
+                sendBuffer_ += out;
+                PostWriteMore();
+            }
+            // A broken session cannot carry another byte.
+            if (wasOpen && tls_->GetState() == TlsSession::State::Failed)
+                PeerClosed();
+        } else {
+            receiveBuffer_.append(block, size_t(got));
+        }
         if (reporting_)
             BytesRecvd += int32_t(got);
         if (size_t(got) == BlockSize)
@@ -415,7 +430,13 @@ void TPowersock::WriteHandling()
             sendBuffer_.erase(0, size_t(sent));
             PostWriteMore();
         }
-        BytesSent += int32_t(sent);
+        if (reporting_ && streamWire_ > 0) {
+            // The stream's share of what went out; exact at its end.
+            streamWireSent_ = std::min(streamWireSent_ + size_t(sent), streamWire_);
+            BytesSent = int32_t(std::min<uint64_t>(uint64_t(streamWireSent_) * streamPlain_ / streamWire_, INT32_MAX));
+        } else {
+            BytesSent += int32_t(sent);
+        }
         if (reporting_ && OnPacketSent) {
             try {
                 OnPacketSent();
@@ -438,13 +459,66 @@ void TPowersock::WaitSent()
         throw ESockError(peerClosed_ ? "Connection closed by server" : "Not Connected");
 }
 
+size_t TPowersock::Queue(std::string_view bytes)
+{
+    if (!tls_) {
+        sendBuffer_.append(bytes);
+        return bytes.size();
+    }
+    const size_t before = sendBuffer_.size();
+    tls_->Encrypt(bytes, sendBuffer_);
+    return sendBuffer_.size() - before;
+}
+
+bool TPowersock::Encrypted() const
+{
+    return tls_ && tls_->GetState() == TlsSession::State::Open;
+}
+
+std::string TPowersock::LocalAddressLiteral() const
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    char text[INET_ADDRSTRLEN] = "127.0.0.1";
+    if (fd_ >= 0 && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        ::inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    return std::string("[") + text + "]";
+}
+
+void TPowersock::StartTls(const std::string& caFile)
+{
+    Status(8, "Start TLS");
+    if (!connected_)
+        throw ESockError(peerClosed_ ? "Connection closed by server" : "Not Connected");
+    const Clock::time_point deadline = ReplyDeadline();
+    tls_ = std::make_unique<TlsSession>(Host, caFile);
+    // Whatever came before the handshake was sent in the clear and cannot be
+    // trusted to belong to the encrypted conversation.
+    receiveBuffer_.clear();
+    std::string hello;
+    tls_->Start(hello);
+    sendBuffer_ += hello;
+    sendComplete_ = false;
+    PostWriteMore();
+    auto handshaking = [this] { return tls_ && tls_->GetState() == TlsSession::State::Handshaking; };
+    WaitUntil([&] { return !handshaking() || canceled_ || !connected_ || Clock::now() >= deadline; });
+    if (tls_ && tls_->GetState() == TlsSession::State::Failed)
+        throw ESockError(tls_->FailureText());
+    if (canceled_)
+        throw EAbortError("The TLS handshake was canceled");
+    if (tls_ && tls_->GetState() == TlsSession::State::Open)
+        return;
+    if (!connected_)
+        throw ESockError("The TLS connection with " + Host + " failed: the server closed the connection");
+    throw ESockError("The TLS handshake with " + Host + " timed out");
+}
+
 void TPowersock::Writeln(const std::string& text)
 {
     if (canceled_)
         return;
     Status(8, "Writeln");
-    sendBuffer_ += text;
-    sendBuffer_ += "\r\n";
+    Queue(text + "\r\n");
     sendComplete_ = false;
     PostWriteMore();
     WaitSent();
@@ -465,7 +539,7 @@ void TPowersock::SendBuffer(const char* bytes, size_t length)
     Status(4, "Sending Buffer");
     if (length == 0)
         length = std::strlen(bytes);
-    sendBuffer_.append(bytes, length);
+    Queue(std::string_view(bytes, length));
     sendComplete_ = false;
     PostWriteMore();
     WaitSent();
@@ -480,16 +554,20 @@ void TPowersock::SendStream(std::string_view stream)
             Status(8, "SendFile");
             BytesSent = 0;
             BytesTotal = int32_t(std::min<size_t>(stream.size(), INT32_MAX));
-            sendBuffer_.append(stream);
+            streamPlain_ = stream.size();
+            streamWireSent_ = 0;
+            streamWire_ = Queue(stream);
             sendComplete_ = false;
             PostWriteMore();
             WaitSent();
         }
     } catch (...) {
         reporting_ = false;
+        streamWire_ = 0;
         throw;
     }
     reporting_ = false;
+    streamWire_ = 0;
     if (canceled_) {
         canceled_ = false;
         throw EAbortError("Socket send aborted");
@@ -578,6 +656,7 @@ void TPowersock::CloseSocket()
     DropNotifiers();
     const int result = ::close(fd_);
     fd_ = -1;
+    tls_.reset();
     sendBuffer_.clear();
     if (result != 0)
         CheckError();

@@ -15,6 +15,8 @@ class QSocketNotifier;
 
 namespace morvaine {
 
+class TlsSession;
+
 class ESockError : public Error {
 public:
     using Error::Error;
@@ -92,6 +94,10 @@ public:
     std::vector<std::string> WinsockInfo;
     // Whether the time-out timer is counting (tests look at it).
     bool TimerRunning() const { return timer_.Running(); }
+    // Whether the connection runs through an open TLS session.
+    bool Encrypted() const;
+    // This end's address as an SMTP address literal, "[192.0.2.1]".
+    std::string LocalAddressLiteral() const;
 
 protected:
     void Status(int level, const std::string& text);
@@ -102,6 +108,11 @@ protected:
     std::string ReadLnWithin(Clock::time_point deadline, size_t limit, const char* tooLong);
     // Closes the socket; unless destroying, a fresh one takes its place.
     void CloseSocket();
+    // Runs the TLS handshake on the connected socket, checking the server's
+    // certificate against Host; from then on everything sent and received
+    // goes through the session. Raises ESockError with the reason when the
+    // handshake fails, the server closes or ReadLnTimeOut passes.
+    void StartTls(const std::string& caFile);
     // Called when data arrives after a cancel.
     std::function<void()> OnAfterCancelRead;
     std::string receiveBuffer_;
@@ -133,6 +144,10 @@ private:
     bool sendComplete_ = false;
     bool reporting_ = false;
     std::string sendBuffer_;
+    std::unique_ptr<TlsSession> tls_;
+    // The stream being sent: its bytes and what they became on the wire
+    // (more under TLS), so that BytesSent counts the stream's own bytes.
+    size_t streamPlain_ = 0, streamWire_ = 0, streamWireSent_ = 0;
 
     void CreateSocket(bool linger);
     void DropNotifiers();
@@ -144,6 +159,9 @@ private:
     void TimeOutHandler();
     template <class Stop> void WaitUntil(Stop stop);
     void WaitSent();
+    // Puts bytes on the send buffer, encrypted when TLS runs; the number of
+    // bytes that will travel.
+    size_t Queue(std::string_view bytes);
     void PostWriteMore();
     void PostReadMore();
     void ReadHandling();

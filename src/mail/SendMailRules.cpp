@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "mail/SendMailRules.h"
 
+#include "mail/SecretCommand.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -28,6 +30,13 @@ std::string SentNotice(const std::vector<std::string>& addresses)
     for (size_t i = 0; i < addresses.size(); ++i)
         text += (i == 0 ? " to " : ", ") + addresses[i];
     return text + ".";
+}
+
+std::string LoginSecret(SmtpAuth auth, const std::string& password, const std::string& tokenCommand)
+{
+    if (auth == SmtpAuth::XOAuth2 && !tokenCommand.empty())
+        return RunSecretCommand(tokenCommand, "The token command");
+    return password;
 }
 
 } // namespace morvaine::sendmail

@@ -4,9 +4,11 @@
 #include "app/WindowTestSupport.h"
 #include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSendStatBox.h"
+#include "dialogs/TMailExpertDlg.h"
 #include "mail/Dudodade.h"
 #include "mail/MailPicture.h"
 #include "mail/ScriptedPeer.h"
+#include "mail/SecretStore.h"
 #include "mail/SendMailRules.h"
 #include "platform/ErrorDisplay.h"
 #include "platform/NumberFormat.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +102,9 @@ class SendMailDlgTest : public QObject {
         Dudodade::MailServerPort = port;
         Dudodade::MailUserName = "Ann Smith";
         Dudodade::MailUserAddr = "ann@example.org";
+        Dudodade::MailSecurity = SmtpSecurity::None;
+        Dudodade::MailAuthentication = SmtpAuth::None;
+        Dudodade::MailTokenCommand = Dudodade::MailCAFile = "";
     }
 
 private slots:
@@ -107,6 +113,8 @@ private slots:
         // No mail client settings on this machine, and none written beside the test.
         test::UsePrivateSettings(dir.path());
         errors.clear();
+        // No desktop password store runs where the tests do.
+        SetSecrets(std::make_unique<MemorySecretStore>());
         previous = SetErrorHandler([this](const std::string& m) { errors << QString::fromStdString(m); });
     }
     void cleanup() { SetErrorHandler(previous); }
@@ -159,6 +167,153 @@ private slots:
         QCOMPARE(Dudodade::MailServerName, std::string("other.example.org"));
         QCOMPARE(Dudodade::MailServerPort, 2525);
         QCOMPARE(Dudodade::MailUserName, std::string("Ann"));
+    }
+
+    void loginSettingsGoToTheFileAndThePasswordOnlyToTheStore()
+    {
+        SetSettings("mail.example.org", 587);
+        const QString password = "pa55-Wörd";
+        {
+            TSendMailDlg dlg;
+            QCOMPARE(dlg.PasswordEdit->text(), QString());
+            QCOMPARE(dlg.PasswordEdit->echoMode(), QLineEdit::Password);
+            QCOMPARE(dlg.SecurityCombo->currentText(), QString("None"));
+            QCOMPARE(dlg.AuthCombo->currentText(), QString("None"));
+            // The memory store keeps nothing past the program: the page says so.
+            QVERIFY(!dlg.SecretNoteLabel->isHidden());
+            dlg.PasswordEdit->setText(password);
+            dlg.SecurityCombo->setCurrentIndex(1);
+            dlg.AuthCombo->setCurrentIndex(2);
+            dlg.ExpertDialog = [&dlg] {
+                dlg.TokenCommand = "pass show mail";
+                dlg.CAFile = "/etc/extra.pem";
+            };
+            QTest::mouseClick(dlg.ExpertBtn, Qt::LeftButton);
+            QTest::mouseClick(dlg.CloseBtn, Qt::LeftButton);
+        }
+        QCOMPARE(Dudodade::MailSecurity, SmtpSecurity::StartTls);
+        QCOMPARE(Dudodade::MailAuthentication, SmtpAuth::XOAuth2);
+        QCOMPARE(Dudodade::MailTokenCommand, std::string("pass show mail"));
+        QCOMPARE(Dudodade::MailCAFile, std::string("/etc/extra.pem"));
+        QCOMPARE(Secrets().Read(SecretKey("mail.example.org", "ann")), std::optional<std::string>(password.toStdString()));
+
+        // Saved where an installed program keeps its settings, in a folder
+        // of this test's; whatever was set before comes back.
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const std::string program = Dudodade::ExecutablePath();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+        QVERIFY(QDir().mkpath(dir.filePath("bin")));
+        Dudodade::SetExecutablePath(dir.filePath("bin/morvaine").toStdString());
+        Dudodade::SaveSettings();
+        const std::string ini = ReadAll(Dudodade::IniPath());
+        Dudodade::SetExecutablePath(program);
+        qputenv("XDG_CONFIG_HOME", configHome);
+        QVERIFY(errors.isEmpty());
+        QVERIFY(ini.find("MailSecurity=starttls") != std::string::npos);
+        QVERIFY(ini.find("MailAuthentication=xoauth2") != std::string::npos);
+        QVERIFY(ini.find("MailTokenCommand=pass show mail") != std::string::npos);
+        QVERIFY(ini.find(password.toStdString()) == std::string::npos);
+        QVERIFY(ini.find("pa55") == std::string::npos);
+
+        // The next dialog finds it again; an emptied field forgets it.
+        TSendMailDlg again;
+        QCOMPARE(again.PasswordEdit->text(), password);
+        QCOMPARE(again.AuthCombo->currentText(), QString("OAuth 2 token"));
+        again.PasswordEdit->clear();
+        QTest::mouseClick(again.CloseBtn, Qt::LeftButton);
+        QCOMPARE(Secrets().Read(SecretKey("mail.example.org", "ann")), std::nullopt);
+    }
+
+    void expertSettingsDialog()
+    {
+        TMailExpertDlg dlg({"cmd", "/a.pem"}, true);
+        QCOMPARE(dlg.TokenCommandEdit->text(), QString("cmd"));
+        QVERIFY(dlg.SecretNoteLabel->isHidden());
+        dlg.OpenDialog1 = [] { return QString("/chosen/ca.pem"); };
+        QTest::mouseClick(dlg.BrowseBtn, Qt::LeftButton);
+        dlg.TokenCommandEdit->setText("  oauth2 --token  ");
+        QCOMPARE(dlg.Value().caFile, std::string("/chosen/ca.pem"));
+        QCOMPARE(dlg.Value().tokenCommand, std::string("oauth2 --token"));
+        // Cancelled browsing keeps the file.
+        dlg.OpenDialog1 = [] { return QString(); };
+        QTest::mouseClick(dlg.BrowseBtn, Qt::LeftButton);
+        QCOMPARE(dlg.Value().caFile, std::string("/chosen/ca.pem"));
+        QVERIFY(!TMailExpertDlg({}, false).SecretNoteLabel->isHidden());
+    }
+
+    void typingAProviderAddressFillsItsServer()
+    {
+        SetSettings("relay.example.org", 25);
+        TSendMailDlg dlg;
+        dlg.UserAddrEdit->selectAll();
+        QTest::keyClicks(dlg.UserAddrEdit, "ann@gmail.com");
+        QCOMPARE(dlg.ServerNameEdit->text(), QString("smtp.gmail.com"));
+        QCOMPARE(dlg.ServerPortEdit->text(), QString("465"));
+        QCOMPARE(dlg.SecurityCombo->currentText(), QString("SSL/TLS"));
+        QCOMPARE(dlg.AuthCombo->currentText(), QString("Password"));
+        // What the user changes afterwards stays while the provider does.
+        dlg.ServerPortEdit->setText("587");
+        dlg.SecurityCombo->setCurrentIndex(1);
+        QTest::keyClick(dlg.UserAddrEdit, Qt::Key_Backspace);
+        QTest::keyClicks(dlg.UserAddrEdit, "m");
+        QCOMPARE(dlg.ServerPortEdit->text(), QString("587"));
+        QCOMPARE(dlg.SecurityCombo->currentText(), QString("STARTTLS"));
+        // Another provider brings its own server; an unknown one changes nothing.
+        dlg.UserAddrEdit->selectAll();
+        QTest::keyClicks(dlg.UserAddrEdit, "ann@web.de");
+        QCOMPARE(dlg.ServerNameEdit->text(), QString("smtp.web.de"));
+        dlg.UserAddrEdit->selectAll();
+        QTest::keyClicks(dlg.UserAddrEdit, "ann@example.org");
+        QCOMPARE(dlg.ServerNameEdit->text(), QString("smtp.web.de"));
+        // Settings filled in by the program are no typing.
+        SetSettings("relay.example.org", 25);
+        Dudodade::MailUserAddr = "ann@gmail.com";
+        TSendMailDlg filled;
+        QCOMPARE(filled.ServerNameEdit->text(), QString("relay.example.org"));
+    }
+
+    void passwordLoginFromTheDialogReachesTheServer()
+    {
+        test::EnsureCoreApp();
+        const std::string ok = "250 OK\r\n";
+        P peer(Script({{P::Send("220 hi\r\n")}, P::Answer("250-hi\r\n250 AUTH LOGIN PLAIN\r\n"),
+                       P::Answer("235 welcome\r\n"), P::Answer(ok), P::Answer(ok), P::Answer(ok),
+                       P::Answer("354 go\r\n"), {P::ReadData(), P::Send(ok)}}));
+        SetSettings("127.0.0.1", peer.Port());
+        TSendMailDlg dlg;
+        dlg.SentNoticeMs = 0;
+        dlg.AuthCombo->setCurrentIndex(1);
+        dlg.PasswordEdit->setText("s3cret");
+        dlg.ToAddressEdit->setText("bob@example.org");
+        QStringList shown;
+        dlg.OnStatBoxCreated = [&](TSendStatBox& box) {
+            connect(&box, &TSendStatBox::StatusShown, &box, [&](const QString& t) { shown << t; });
+        };
+        ModalWatcher watcher;
+        dlg.SendBtnClick();
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        const std::string got = peer.Finish();
+        // "\0ann\0s3cret"
+        QVERIFY2(got.rfind("EHLO [127.0.0.1]\r\nAUTH PLAIN AGFubgBzM2NyZXQ=\r\nRSET\r\nMAIL FROM:<ann@example.org>\r\n", 0) == 0,
+                 got.c_str());
+        QVERIFY(shown.contains("Your message has been tranfered."));
+        for (const QString& t : shown)
+            QVERIFY2(!t.contains("s3cret") && !t.contains("AGFubgBzM2NyZXQ="), qPrintable(t));
+    }
+
+    void failingTokenCommandIsShownAndNothingIsSent()
+    {
+        test::EnsureCoreApp();
+        // Nobody listens there: a connection would fail with another message.
+        SetSettings("127.0.0.1", 9);
+        Dudodade::MailAuthentication = SmtpAuth::XOAuth2;
+        Dudodade::MailTokenCommand = "echo 'refresh token expired' >&2; exit 3";
+        TSendMailDlg dlg;
+        dlg.ToAddressEdit->setText("bob@example.org");
+        ModalWatcher watcher;
+        dlg.SendBtnClick();
+        QCOMPARE(errors, QStringList{"The token command failed (exit status 3): refresh token expired"});
+        QVERIFY(dlg.isEnabled());
     }
 
     void leadingIntegers()

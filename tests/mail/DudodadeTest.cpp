@@ -69,7 +69,8 @@ TEST_F(DudodadeTest, FirstRunStartsFromInitialValuesAndCreatesTheFile)
     SaveSettings();
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"), "[Morvaine]\nOpenPath=" + bin +
                                                     "/User\nMailServerUserId=\nMailServerName=\nMailServerPort=0\n"
-                                                    "MailUserName=\nMailUserAddr=\nRecentFaces=\n");
+                                                    "MailUserName=\nMailUserAddr=\nRecentFaces=\nMailSecurity=none\n"
+                                                    "MailAuthentication=none\nMailTokenCommand=\nMailCAFile=\n");
 
     // The text dialog's recent faces come back at the next start.
     RecentFaces = "Lato|DejaVu Sans";
@@ -385,7 +386,8 @@ TEST_F(DudodadeTest, SaveRewritesItsKeysAndKeepsTheRest)
     SaveSettings();
     EXPECT_EQ(ReadBytes(bin + "/morvaine.ini"),
               "; my settings\r\n[Other]\r\nx=1\r\n[MORVAINE]\r\nmailserverport=25\r\n; keep me\r\nopenpath=/new\r\n"
-              "MailServerUserId=\r\nMailServerName=smtp.example.org\r\nMailUserName=\r\nMailUserAddr=\r\nRecentFaces=\r\n\r\n"
+              "MailServerUserId=\r\nMailServerName=smtp.example.org\r\nMailUserName=\r\nMailUserAddr=\r\nRecentFaces=\r\n"
+              "MailSecurity=none\r\nMailAuthentication=none\r\nMailTokenCommand=\r\nMailCAFile=\r\n\r\n"
               "[Last]\r\ny=2\r\n");
 
     // A value no line can hold is refused and the file stays as it was.
@@ -442,6 +444,30 @@ TEST_F(DudodadeTest, RecentCardsAreKeptInTheirOwnKeys)
     EXPECT_NE(text.find("RecentCard5=\r\n"), std::string::npos) << text;
     // A key the file never had is not added.
     EXPECT_EQ(text.find("RecentCard6"), std::string::npos) << text;
+}
+
+TEST_F(DudodadeTest, SecurityAndLoginSettingsComeBackAndUnknownValuesAreIgnored)
+{
+    MailSecurity = SmtpSecurity::StartTls;
+    MailAuthentication = SmtpAuth::XOAuth2;
+    MailTokenCommand = "pass show mail/token | head -1";
+    MailCAFile = "/etc/ssl/extra.pem";
+    SaveSettings();
+    MailSecurity = SmtpSecurity::None;
+    MailAuthentication = SmtpAuth::None;
+    MailTokenCommand = MailCAFile = "stale";
+    LoadSettings();
+    EXPECT_EQ(MailSecurity, SmtpSecurity::StartTls);
+    EXPECT_EQ(MailAuthentication, SmtpAuth::XOAuth2);
+    EXPECT_EQ(MailTokenCommand, "pass show mail/token | head -1");
+    EXPECT_EQ(MailCAFile, "/etc/ssl/extra.pem");
+
+    // A value of a later version (or a typing error) means the default, not a
+    // half-known setting.
+    WriteIni("[Morvaine]\nMailSecurity=quantum\nMailAuthentication=kerberos\n");
+    EXPECT_NO_THROW(LoadSettings());
+    EXPECT_EQ(MailSecurity, SmtpSecurity::None);
+    EXPECT_EQ(MailAuthentication, SmtpAuth::None);
 }
 
 TEST(DudodadeIniPath, ReplacesTheExtensionOfTheFileName)

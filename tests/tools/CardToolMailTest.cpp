@@ -3,6 +3,7 @@
 
 #include "document/ObjManager.h"
 #include "mail/MailPicture.h"
+#include "mail/TlsSmtpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -250,4 +251,67 @@ TEST_F(CardToolMail, FailuresAndUsage)
     const Ran help = Spawn({MORVAINE_CARD_EXE, "mail", "--help"}, dir);
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("Usage: morvaine-card mail CARD"), std::string::npos);
+}
+
+TEST_F(CardToolMail, TlsAndLoginsExitZeroOnlyWhenTheServerTookTheMessage)
+{
+    ASSERT_FALSE(test::TestCertificates().empty()) << "openssl could not make the test certificates";
+    const std::string ca = test::TestCertificates() + "/ca.pem";
+    struct Case {
+        const char* name;
+        const char* mode;
+        std::vector<std::string> args;
+        const char* password; // in MORVAINE_SMTP_PASSWORD; nullptr: unset
+        int code;
+        std::string err; // what standard error must hold
+    } cases[] = {
+        {"starttls", "starttls", {"--security", "starttls", "--user", test::TestUser, "--ca-file", ca},
+         test::TestPassword.c_str(), 0, "Your message has been tranfered.\n"},
+        {"xoauth2 token from a command", "tls",
+         {"--security", "tls", "--auth", "xoauth2", "--ca-file", ca, "--password-command", "echo " + test::TestToken},
+         nullptr, 0, "Your message has been tranfered.\n"},
+        {"wrong password", "tls", {"--security", "tls", "--auth", "login", "--ca-file", ca}, "wrong", 1,
+         "morvaine-card: 535 5.7.8 Authentication credentials invalid\n"},
+        {"untrusted", "starttls", {"--security", "starttls", "--user", test::TestUser}, test::TestPassword.c_str(), 1,
+         "morvaine-card: The certificate of localhost is not trusted: unable to get local issuer certificate\n"},
+        {"no starttls", "plain", {"--security", "starttls", "--ca-file", ca}, nullptr, 1,
+         "morvaine-card: The server does not offer STARTTLS\n"},
+        // A password command alone means a login as the sender.
+        {"password from a command", "tls",
+         {"--security", "tls", "--ca-file", ca, "--password-command", "echo '" + test::TestPassword + "'"}, nullptr, 0,
+         "Your message has been tranfered.\n"},
+        {"failing password command", "tls",
+         {"--security", "tls", "--user", test::TestUser, "--password-command", "echo locked >&2; exit 1"}, nullptr, 1,
+         "morvaine-card: The password command failed (exit status 1): locked\n"},
+        {"login without password", "tls", {"--security", "tls", "--user", test::TestUser}, nullptr, 2,
+         "a login needs MORVAINE_SMTP_PASSWORD"},
+        {"unknown security", "tls", {"--security", "ssl"}, nullptr, 2, "--security: none, starttls or tls"},
+        {"unknown mechanism", "tls", {"--auth", "cram-md5"}, nullptr, 2, "--auth: auto, plain, login or xoauth2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string inbox = dir + "/inbox-" + std::to_string(&c - cases);
+        fs::create_directories(inbox);
+        test::TlsSmtpServer server(inbox, c.mode, "good");
+        ASSERT_TRUE(server.Up()) << "the SMTP server (python3-aiosmtpd) did not start";
+        std::vector<std::string> args = {"--server", "localhost:" + std::to_string(server.Port()), "--from",
+                                         test::TestUser, "--to", "bob@example.org"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.password)
+            setenv("MORVAINE_SMTP_PASSWORD", c.password, 1);
+        else
+            unsetenv("MORVAINE_SMTP_PASSWORD");
+        const Ran r = Mail(args);
+        unsetenv("MORVAINE_SMTP_PASSWORD");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(test::TestPassword), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(test::TestToken), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(inbox + "/1.eml"), c.code == 0);
+        if (c.code == 0) {
+            const json envelope = json::parse(ReadAll(server.Message(1).replace(server.Message(1).size() - 3, 3, "json")));
+            EXPECT_EQ(envelope["login"], test::TestUser);
+            EXPECT_EQ(envelope["tls"], true);
+        }
+    }
 }
