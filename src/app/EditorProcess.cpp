@@ -8,7 +8,7 @@
 
 namespace morvaine {
 
-bool RunEditorAndWait(QWidget* window, const std::vector<std::string>& commandLine)
+bool RunEditorAndWait(QWidget* window, const std::vector<std::string>& commandLine, bool* crashed)
 {
     if (commandLine.empty() || commandLine.front().empty())
         return false;
@@ -40,6 +40,8 @@ bool RunEditorAndWait(QWidget* window, const std::vector<std::string>& commandLi
         if (process.state() != QProcess::NotRunning)
             loop.exec();
     }
+    if (crashed)
+        *crashed = process.exitStatus() == QProcess::CrashExit;
     window->setEnabled(true);
     window->setWindowState(before & ~Qt::WindowMinimized);
     window->show();

@@ -149,12 +149,18 @@ void TMainForm::CmPBrushClick()
             if (!found.empty())
                 commandLine = {found, working};
         }
-        if (!RunEditorAndWait(this, commandLine)) {
+        bool crashed = false;
+        if (!RunEditorAndWait(this, commandLine, &crashed)) {
             const auto* fileMenu = menuBar()->findChild<QMenu*>("FileMenu");
             const std::string caption = fileMenu ? fileMenu->title().toStdString() : std::string();
             QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(AppTitle),
                             QString::fromStdString(EditorNotFoundMessage(caption)), QMessageBox::Ok, this);
             box.exec();
+            return;
+        }
+        // What an editor that crashed left in the file is not taken.
+        if (crashed) {
+            ShowError("The picture editor ended abnormally; the picture was not changed.");
             return;
         }
         // The card cannot change while the window is disabled, but check anyway.

@@ -93,6 +93,9 @@ DecodedPicture DecodeDxf(std::span<const uint8_t> data, int longSide = DxfLongSi
 // Encapsulated PostScript, rendered at 300 ppi by Ghostscript in a child
 // process (see EpsCodec.cpp for its limits).
 DecodedPicture DecodeEps(std::span<const uint8_t> data);
+// How long Ghostscript may work on one picture before it and everything it
+// started are stopped; 60 seconds unless changed.
+void SetGhostscriptTimeout(int seconds);
 
 // Writers take any depth; pictures other than 24 bits are converted row by row.
 void EncodeJpegFile(const Dib& picture, const std::string& path, int quality, int smoothing);

@@ -27,7 +27,7 @@ namespace morvaine::codecs {
 namespace {
 
 constexpr int Resolution = 300;
-constexpr int TimeoutSeconds = 60;
+int TimeoutSeconds = 60;
 // Far more than a 30000-pixel square PNG needs after compression of line art,
 // and less than any disk we would fill.
 constexpr rlim_t MaxOutputBytes = rlim_t(1) << 30;
@@ -137,6 +137,11 @@ std::string LastLine(std::string text)
 
 } // namespace
 
+void SetGhostscriptTimeout(int seconds)
+{
+    TimeoutSeconds = seconds;
+}
+
 DecodedPicture DecodeEps(std::span<const uint8_t> data)
 {
     const std::span<const uint8_t> ps = PostScriptPart(data);
@@ -163,7 +168,10 @@ DecodedPicture DecodeEps(std::span<const uint8_t> data)
     }
     const pid_t child = fork();
     if (child == 0) {
-        // Only async-signal-safe calls from here to exec.
+        // Only async-signal-safe calls from here to exec. A group of its own,
+        // so that a time-out also stops what the interpreter (or a wrapper
+        // script in its place) started.
+        setpgid(0, 0);
         const struct rlimit fsize{MaxOutputBytes, MaxOutputBytes};
         setrlimit(RLIMIT_FSIZE, &fsize);
         if (chdir(folder.Path.c_str()) != 0 || dup2(nullFd, 0) < 0 || dup2(logFd, 1) < 0 || dup2(logFd, 2) < 0)
@@ -171,6 +179,8 @@ DecodedPicture DecodeEps(std::span<const uint8_t> data)
         execv(argv[0], argv.data());
         _exit(127);
     }
+    if (child > 0)
+        setpgid(child, child); // also here: the time-out may come before the child ran
     close(logFd);
     close(nullFd);
     if (child < 0)
@@ -188,6 +198,7 @@ DecodedPicture DecodeEps(std::span<const uint8_t> data)
         nanosleep(&pause, nullptr);
     }
     if (!finished) {
+        kill(-child, SIGKILL);
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
         throw Error("EPS: Ghostscript took longer than " + std::to_string(TimeoutSeconds) +

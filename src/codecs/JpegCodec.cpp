@@ -33,7 +33,11 @@ struct JpegErrors {
 [[noreturn]] void JpegErrorExit(j_common_ptr cinfo)
 {
     auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, errors->message);
+    // The library only guesses why a write failed; the system knows.
+    if (cinfo->err->msg_code == JERR_FILE_WRITE && errno != 0)
+        std::snprintf(errors->message, sizeof errors->message, "%s", std::strerror(errno));
+    else
+        (*cinfo->err->format_message)(cinfo, errors->message);
     std::longjmp(errors->jump, 1);
 }
 

@@ -141,6 +141,18 @@ struct WriteJob : PngJob {
     }
 };
 
+// libpng's own writer says only "Write Error"; this one names the system's
+// reason (a full disk, a file size limit).
+void WriteData(png_structp png, png_bytep data, size_t length)
+{
+    auto* job = static_cast<WriteJob*>(png_get_io_ptr(png));
+    errno = 0;
+    if (std::fwrite(data, 1, length, job->file) != length)
+        png_error(png, std::strerror(errno ? errno : EIO));
+}
+
+void FlushNothing(png_structp) {} // the OutputFile flushes at its commit
+
 bool RunWrite(WriteJob& job, const Dib& picture, const Dib& mask, bool alpha)
 {
     png_structp png = job.png;
@@ -148,7 +160,7 @@ bool RunWrite(WriteJob& job, const Dib& picture, const Dib& mask, bool alpha)
     if (setjmp(png_jmpbuf(png)))
         return false;
     const int w = picture.Width(), h = picture.Height();
-    png_init_io(png, job.file);
+    png_set_write_fn(png, &job, WriteData, FlushNothing);
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (picture.XPelsPerMeter > 0 && picture.YPelsPerMeter > 0)
@@ -186,7 +198,7 @@ bool RunWriteRows(WriteJob& job, const RowSource& source)
     png_infop info = job.info;
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_init_io(png, job.file);
+    png_set_write_fn(png, &job, WriteData, FlushNothing);
     png_set_IHDR(png, info, png_uint_32(source.Width), png_uint_32(source.Height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (source.XPelsPerMeter > 0 && source.YPelsPerMeter > 0)

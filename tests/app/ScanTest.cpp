@@ -264,6 +264,54 @@ private slots:
         test::CurrentFake() = nullptr;
     }
 
+    // A source that fails part-way through the transfer, or sends nothing:
+    // the card stays as it was and the window goes on answering.
+    void sourceFailingMidTransferLeavesTheCard_data()
+    {
+        QTest::addColumn<bool>("sendsNothing");
+        QTest::newRow("second strip fails") << false;
+        QTest::newRow("no rows at all") << true;
+    }
+
+    void sourceFailingMidTransferLeavesTheCard()
+    {
+        QFETCH(bool, sendsNothing);
+        TMainForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        test::FakeDsm fake;
+        test::FakeLibrary library;
+        test::CurrentFake() = &fake;
+        fake.SetPicture(100, 250, TWPT_RGB, 3, 24);
+        fake.MaxBufSize = 300 * 100; // several strips
+        fake.FailTransfer = sendsNothing ? -1 : 1;
+        fake.SendsNothing = sendsNothing;
+        form.CreateTwainLink(&library);
+        const int32_t objects = form.ObjMgr.Count();
+
+        ScanAnswerer answerer;
+        form.CmInsertTWAIN->trigger();
+        QVERIFY(form.Twain->SourceOpen());
+        SourceEvent ready(MSG_XFERREADY, 0);
+        fake.MessageId = MessageOf(&form, &ready).Message;
+        QCoreApplication::sendEvent(&form, &ready);
+
+        QVERIFY2(answerer.Unexpected.isEmpty(), qPrintable(answerer.Unexpected.join(", ")));
+        // The transfer really began, and was ended.
+        QVERIFY(fake.Transfers.size() >= (sendsNothing ? 1u : 2u));
+        QCOMPARE(fake.Count("ENDXFER"), 1);
+        QCOMPARE(form.ObjMgr.Count(), objects);
+        QVERIFY(!form.ObjMgr.Modified());
+        QVERIFY(!form.ObjMgr.CanUndo());
+        QVERIFY(!form.Twain->SourceOpen() && !form.Twain->ManagerOpen());
+        QVERIFY(ScannedDib().empty());
+        QVERIFY(form.isEnabled());
+        // And it answers: the next command still works.
+        form.CmFitInWindow->trigger();
+        form.Twain.reset();
+        test::CurrentFake() = nullptr;
+    }
+
     void errorBoxesAreOwnedByTheWindow()
     {
         TMainForm form;

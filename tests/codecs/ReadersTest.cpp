@@ -11,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
+#include <unistd.h>
+#include <chrono>
+#include <fstream>
 
 #include <cstdio>
 #include <cstdlib>
@@ -518,3 +523,38 @@ TEST_F(ReadersTest, NewExtensionsPickTheirReadersAndContentsTypeTheRest)
 }
 
 } // namespace
+
+// A hung interpreter is stopped at the time-out, together with whatever it
+// started, and the reader says so.
+TEST_F(ReadersTest, HungGhostscriptIsStoppedAtItsTimeOut)
+{
+    const std::string sleeper = folder / "sleeper.pid";
+    WriteBytes(folder / "gs", "#!/bin/sh\n/bin/sleep 30 &\necho $! > \"" + sleeper + "\"\nwait\n");
+    ASSERT_EQ(chmod((folder / "gs").c_str(), 0755), 0);
+    const ScopedEnv onlyFake("PATH", folder.Path().c_str());
+    codecs::SetGhostscriptTimeout(1);
+    const std::string path = Save("hangs.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 36\nshowpage\n");
+    const auto start = std::chrono::steady_clock::now();
+    const std::string message = ErrorOf([&] { image.LoadFromFile(path); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    codecs::SetGhostscriptTimeout(60);
+    EXPECT_NE(message.find("Ghostscript took longer than 1 seconds"), std::string::npos) << message;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_TRUE(image.Picture().Empty());
+
+    const pid_t pid = std::atoi(ReadBytes(sleeper).c_str());
+    ASSERT_GT(pid, 0);
+    // Killed, then reaped by whoever inherited it.
+    bool gone = false;
+    for (int i = 0; i < 200 && !gone; ++i) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        gone = !in || stat.find(") Z ") != std::string::npos;
+        if (!gone)
+            usleep(10'000);
+    }
+    if (!gone)
+        kill(pid, SIGKILL);
+    EXPECT_TRUE(gone) << "the interpreter's child still runs";
+}

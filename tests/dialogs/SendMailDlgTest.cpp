@@ -32,6 +32,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QtTest>
 
@@ -569,6 +570,65 @@ private slots:
             const std::string got = peer.Finish();
             QVERIFY2(got.rfind(c.start, 0) == 0, c.name);
             QVERIFY2(got.size() >= c.end.size() && got.substr(got.size() - c.end.size()) == c.end, c.name);
+        }
+    }
+
+    // The server hanging up, babbling or falling silent at each stage: the
+    // send ends within its time-out with a message, and the status box goes.
+    void serverFaultsEndTheSendAndCloseTheStatusBox()
+    {
+        test::EnsureCoreApp();
+        const std::string ok = "250 OK\r\n";
+        const std::vector<std::vector<P::Step>> good = {{P::Send("220 hi\r\n")}, P::Answer(ok), P::Answer(ok),
+                                                        P::Answer(ok),          P::Answer(ok),
+                                                        P::Answer("354 go\r\n")};
+        // The first `stage` steps of a good dialogue, then the fault.
+        const auto upTo = [&](size_t stage, std::vector<P::Step> fault) {
+            std::vector<P::Step> script;
+            for (size_t i = 0; i < stage; ++i)
+                script.insert(script.end(), good[i].begin(), good[i].end());
+            script.insert(script.end(), fault.begin(), fault.end());
+            return script;
+        };
+        const std::string megabyte(1 << 20, 'x');
+        const struct Case {
+            const char* name;
+            std::vector<P::Step> script;
+        } cases[] = {
+            {"closed after connecting", upTo(0, {P::Close()})},
+            {"closed after the greeting", upTo(1, {P::Close()})},
+            {"closed after HELO", upTo(1, {P::ReadLine(), P::Close()})},
+            {"closed after MAIL", upTo(3, {P::ReadLine(), P::Close()})},
+            {"closed after RCPT", upTo(4, {P::ReadLine(), P::Close()})},
+            {"closed after DATA", upTo(5, {P::ReadLine(), P::Close()})},
+            {"closed in the middle of the data", upTo(6, {P::ReadLine(), P::Close()})},
+            {"closed before the final reply", upTo(6, {P::ReadData(), P::Close()})},
+            {"garbage", upTo(3, {P::ReadLine(), P::Send("\x01\x02 what?\r\n"), P::Silence(3000)})},
+            {"a line of 1 MB", upTo(2, {P::ReadLine(), P::Send(megabyte + "\r\n"), P::Silence(3000)})},
+            {"nothing at all", {P::Silence(3000)}},
+        };
+        for (const Case& c : cases) {
+            errors.clear();
+            P peer(c.script);
+            SetSettings("127.0.0.1", peer.Port());
+            TSendMailDlg dlg;
+            dlg.ToAddressEdit->setText("bob@example.org");
+            ModalWatcher watcher;
+            QPointer<TSendStatBox> statBox;
+            dlg.OnStatBoxCreated = [&](TSendStatBox& box) {
+                box.NMSMTP1->ReadLnTimeOut = 500;
+                statBox = &box;
+            };
+            QElapsedTimer took;
+            took.start();
+            dlg.SendBtnClick();
+            QVERIFY2(took.elapsed() < 2500, c.name);
+            QVERIFY2(!errors.isEmpty() || !watcher.Messages.isEmpty(), c.name);
+            for (const QString& m : errors + watcher.Messages)
+                QVERIFY2(!m.trimmed().isEmpty() && !m.startsWith("unexpected"), qPrintable(c.name + (": " + m)));
+            QVERIFY2(!statBox || !statBox->isVisible(), c.name);
+            QVERIFY(dlg.isEnabled());
+            peer.Finish();
         }
     }
 

@@ -232,3 +232,88 @@ TEST_F(SmtpClient, EnvelopeAddressesWithBlanksOrBracketsAreRefused)
         EXPECT_EQ(peer.Finish(), "HELO me\r\n") << k.to;
     }
 }
+
+// The server goes away, or floods, at each point of one send: the send ends
+// with the reason, well within the time-out, and the client is left closed.
+TEST_F(SmtpClient, ServerThatGoesAwayEndsTheSendAtEveryStage)
+{
+    const std::vector<std::string> answers = {"220 hi", "250 hello", "250 reset", "250 sender", "250 recipient",
+                                              "354 go on", "250 queued"};
+    struct Case {
+        std::string name;
+        size_t stage;               // what the server does in place of answers[stage]
+        std::vector<P::Step> fault;
+        std::string error;
+    };
+    const std::string megabyte(1 << 20, 'x');
+    std::vector<Case> cases = {
+        {"closed at once", 0, {P::Close()}, "Connection closed by server"},
+        {"closed after the greeting", 0, {P::Send("220 hi\r\n"), P::Close()}, "Connection closed by server"},
+        {"closed after HELO", 1, {P::Close()}, "Connection closed by server"},
+        {"closed after RSET", 2, {P::Close()}, "Connection closed by server"},
+        {"closed after MAIL", 3, {P::Close()}, "Connection closed by server"},
+        {"closed after RCPT", 4, {P::Close()}, "Connection closed by server"},
+        {"closed after DATA", 5, {P::Close()}, "Connection closed by server"},
+        {"closed before the final reply", 6, {P::Close()}, "Connection closed by server"},
+        {"closed half-way through a reply", 3, {P::Send("25"), P::Close()}, "Connection closed by server"},
+        {"a line of 1 MB", 3, {P::Send(megabyte + "\r\n"), P::Silence(1500)}, "The server's reply is too long"},
+        {"a line of 1 MB without its end", 1, {P::Send(megabyte), P::Silence(1500)}, "The server's reply is too long"},
+        {"nothing at all after RCPT", 4, {P::Silence(1500)}, "Socket readln timed out"},
+    };
+    for (const Case& k : cases) {
+        std::vector<P::Step> script;
+        for (size_t i = 0; i <= k.stage; ++i) {
+            if (i == answers.size() - 1)
+                script.push_back(P::ReadData());
+            else if (i > 0)
+                script.push_back(P::ReadLine());
+            if (i < k.stage)
+                script.push_back(P::Send(answers[i] + "\r\n"));
+        }
+        script.insert(script.end(), k.fault.begin(), k.fault.end());
+        P peer(script);
+        journal.events.clear();
+        auto c = Client(peer);
+        c->ReadLnTimeOut = 500;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = ErrorOf([&] {
+            c->Connect();
+            c->PostMessage.FromAddress = "ann@example.org";
+            c->PostMessage.ToAddress = {"bob@example.org"};
+            c->PostMessage.Body = {"hello"};
+            c->SendMail();
+        });
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(error, k.error) << k.name;
+        EXPECT_LT(took, std::chrono::milliseconds(1400)) << k.name;
+        EXPECT_FALSE(c->Connected()) << k.name;
+        EXPECT_FALSE(c->Busy()) << k.name;
+        c.reset();
+        peer.Finish();
+        EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "success"), 0) << k.name;
+    }
+}
+
+// The middle of the message: the server reads its first lines and hangs up.
+TEST_F(SmtpClient, ServerClosingInTheMiddleOfTheDataEndsTheSend)
+{
+    P peer(Script({{P::Send("220 hi\r\n")}, P::Answer("250 hello\r\n"), P::Answer("250 reset\r\n"),
+                   P::Answer("250 sender\r\n"), P::Answer("250 recipient\r\n"), P::Answer("354 go on\r\n"),
+                   {P::ReadLine(), P::Close()}}));
+    auto c = Client(peer);
+    c->ReadLnTimeOut = 500;
+    c->Connect();
+    c->PostMessage.FromAddress = "ann@example.org";
+    c->PostMessage.ToAddress = {"bob@example.org"};
+    // Large enough that the client is still writing when the server goes.
+    c->PostMessage.Body = std::vector<std::string>(20000, std::string(70, 'y'));
+    const auto start = std::chrono::steady_clock::now();
+    const std::string error = ErrorOf([&] { c->SendMail(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(c->Connected());
+    EXPECT_FALSE(c->Busy());
+    c.reset();
+    peer.Finish();
+    EXPECT_EQ(std::count(journal.events.begin(), journal.events.end(), "success"), 0);
+}

@@ -23,6 +23,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <random>
+#include <chrono>
 
 extern char** environ;
 
@@ -470,6 +472,93 @@ TEST_F(CardTool, ExportsOntoAFullDiskKeepTheOldFile)
     }
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+// A card built onto a full disk or into a folder that has gone: the old card
+// stays, the message names the file and the reason, nothing is left behind.
+TEST_F(CardTool, BuildOntoAFullDiskOrAGoneFolderKeepsTheOldCard)
+{
+    Dib noise(300, 300, 24);
+    uint32_t seed = 28;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 900; ++x)
+            noise.Row(y)[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    noise.SaveToFile(Path("noise.bmp"));
+    WriteText(Path("small.json"), R"({"width": 500, "height": 400, "background": {"color": "#336699"}})");
+    WriteText(Path("big.json"), R"({"background": {"picture": "noise.bmp"}, "objects": [{"image": "noise.bmp"}]})");
+    ASSERT_EQ(Run({"build", Path("small.json"), Path("card.ziv")}).code, 0);
+    const std::string before = ReadText(Path("card.ziv"));
+
+    const Result full = Run({"build", Path("big.json"), Path("card.ziv")}, 16384);
+    EXPECT_EQ(full.code, 1) << "a write error, not death by a signal";
+    EXPECT_NE(full.err.find(Path("card.ziv")), std::string::npos) << full.err;
+    EXPECT_NE(full.err.find("File too large"), std::string::npos) << full.err;
+    EXPECT_EQ(ReadText(Path("card.ziv")), before);
+
+    const Result gone = Run({"build", Path("big.json"), Path("gone/card.ziv")});
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find(Path("gone/card.ziv")), std::string::npos) << gone.err;
+    EXPECT_NE(gone.err.find("No such file or directory"), std::string::npos) << gone.err;
+    EXPECT_FALSE(fs::exists(Path("gone")));
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_NE(entry.path().filename().string()[0], '.') << "left behind: " << entry.path();
+}
+
+// The tool killed at random moments while it builds over an existing card:
+// the old card or the new one, whole, every time.
+TEST_F(CardTool, KilledWhileSavingLeavesAWholeCard)
+{
+    Dib noise(1000, 800, 24);
+    uint32_t seed = 5;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 3000; ++x)
+            noise.Row(y)[x] = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    noise.SaveToFile(Path("noise.bmp"));
+    WriteText(Path("a.json"), R"({"width": 500, "height": 400, "background": {"color": "#336699"}})");
+    WriteText(Path("b.json"), R"({"background": {"picture": "noise.bmp"}, "objects": [{"image": "noise.bmp"}]})");
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string spec = Path(i == 0 ? "a.json" : "b.json");
+        ASSERT_EQ(Run({"build", spec, Path("ref.ziv")}).code, 0);
+        bytes[i] = ReadText(Path("ref.ziv"));
+    }
+    fs::remove(Path("ref.ziv"));
+    const auto timed = std::chrono::steady_clock::now();
+    ASSERT_EQ(Run({"build", Path("b.json"), Path("card.ziv")}).code, 0);
+    const long buildMicros =
+        long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - timed).count());
+
+    std::mt19937 random(28);
+    std::uniform_int_distribution<long> delay(0, buildMicros * 3 / 2);
+    int current = 1, rounds = 0, replaced = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (; rounds < 100 && std::chrono::steady_clock::now() < deadline; ++rounds) {
+        const int next = 1 - current;
+        const std::string spec = Path(next == 0 ? "a.json" : "b.json"), out = Path("card.ziv");
+        std::vector<char*> argv{const_cast<char*>(MORVAINE_CARD_EXE), const_cast<char*>("build"),
+                                const_cast<char*>(spec.c_str()), const_cast<char*>(out.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t pid;
+        ASSERT_EQ(posix_spawn(&pid, MORVAINE_CARD_EXE, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        usleep(useconds_t(delay(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the build failed in round " << rounds;
+        const std::string now = ReadText(out);
+        ASSERT_TRUE(now == bytes[current] || now == bytes[next]) << "a mixed or cut card in round " << rounds;
+        if (now == bytes[next]) {
+            current = next;
+            ++replaced;
+        }
+    }
+    EXPECT_GT(replaced, 0);
+    EXPECT_LT(replaced, rounds);
+    ObjManager loaded;
+    EXPECT_TRUE(loaded.LoadFromFile(Path("card.ziv")));
 }
 
 TEST_F(CardTool, TheToolAndTheEditorExportTheSameBytes)
