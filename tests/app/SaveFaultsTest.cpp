@@ -154,6 +154,13 @@ private slots:
             else
                 full.emplace(4096);
         });
+        // A picture's resolution is asked next; the offered one is taken.
+        const bool picture = !name.endsWith(".ziv");
+        if (picture)
+            answerer.Answers.push_back([](QWidget* w) {
+                QCOMPARE(w->metaObject()->className(), "morvaine::TExportResolutionDlg");
+                static_cast<QDialog*>(w)->accept();
+            });
         if (folderGone && command == "CmSave")
             QVERIFY(QDir(into).removeRecursively());
         if (command == "CmSave" && !folderGone)
@@ -162,7 +169,7 @@ private slots:
         full.reset();
         SetErrorHandler(std::move(previous));
         QVERIFY(answerer.Unexpected.isEmpty());
-        QCOMPARE(answerer.Seen.size(), command == "CmSaveAs" ? 1 : 0);
+        QCOMPARE(answerer.Seen.size(), command == "CmSaveAs" ? (picture ? 2 : 1) : 0);
 
         QCOMPARE(errors.size(), size_t(1));
         const QString message = QString::fromStdString(errors[0]);
