@@ -308,8 +308,9 @@ void OverwriteInPlace(const std::string& path, const std::string& target, int so
         throw Error(FileError("Cannot write file", path, errno));
     const auto restoreLength = [&] {
         struct stat now {};
-        if (::fstat(out.fd, &now) == 0 && now.st_size != old.st_size)
-            (void)::ftruncate(out.fd, old.st_size);
+        // Best effort: the failure that brought us here is the one reported.
+        if (::fstat(out.fd, &now) == 0 && now.st_size != old.st_size && ::ftruncate(out.fd, old.st_size) != 0)
+            return;
     };
 
     // Reserve the new length before a byte of the old content changes, so a
