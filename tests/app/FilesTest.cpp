@@ -69,10 +69,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        // Settings and registry stay inside the scratch folder.
-        Dudodade::SetExecutablePath(Local(Path("morvaine")));
-        qputenv("MORVAINE_REGISTRY", QFile::encodeName(Path("absent.reg")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));
+        test::UsePrivateSettings(scratch_.path());
         qputenv("HOME", QFile::encodeName(Path("home")));
         TMainForm::QueueStartUpCommand = false;
     }

@@ -182,10 +182,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        // Settings and registry stay inside the scratch folder.
-        Dudodade::SetExecutablePath(Local(Path("morvaine")));
-        qputenv("MORVAINE_REGISTRY", QFile::encodeName(Path("absent.reg")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Path("config")));
+        test::UsePrivateSettings(scratch_.path());
         // No template dialog popping up in every test; the start-up test runs it.
         TMainForm::QueueStartUpCommand = false;
     }

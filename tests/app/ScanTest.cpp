@@ -65,9 +65,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(scratch_.isValid());
-        Dudodade::SetExecutablePath(QFile::encodeName(scratch_.filePath("morvaine")).toStdString());
-        qputenv("MORVAINE_REGISTRY", QFile::encodeName(scratch_.filePath("absent.reg")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(scratch_.filePath("config")));
+        test::UsePrivateSettings(scratch_.path());
         TMainForm::QueueStartUpCommand = false;
         // SANE with only its test backend; the trailing colon lets the
         // backend find its own settings.
