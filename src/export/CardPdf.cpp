@@ -351,7 +351,7 @@ struct PdfFile::Sink {
     }
 };
 
-PdfFile::PdfFile(const std::string& path, PageSize first) : sink_(std::make_unique<Sink>(path))
+PdfFile::PdfFile(const std::string& path, PageSize first) : sink_(std::make_unique<Sink>(path)), size_(first)
 {
     surface_ = cairo_pdf_surface_create_for_stream(Sink::Write, sink_.get(), first.Width, first.Height);
     cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Morvaine");
@@ -369,7 +369,11 @@ PdfFile::~PdfFile()
 void PdfFile::NextPage(PageSize size)
 {
     cairo_show_page(cr_);
-    cairo_pdf_surface_set_size(surface_, size.Width, size.Height);
+    // cairo cuts a page it was given the size of to whole points: a page of
+    // the size it has keeps its own.
+    if (size.Width != size_.Width || size.Height != size_.Height)
+        cairo_pdf_surface_set_size(surface_, size.Width, size.Height);
+    size_ = size;
 }
 
 void PdfFile::Finish()

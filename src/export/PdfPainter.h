@@ -56,7 +56,8 @@ class PdfFile {
 
     // The page being drawn.
     cairo_t* Page() const { return cr_; }
-    // Ends the page and starts one of `size`.
+    // Ends the page and starts one of `size`. cairo draws a page of another
+    // size than the one before cut to whole points.
     void NextPage(PageSize size);
     // Ends the last page and writes the file. Raises Error "Cannot write
     // file ...".
@@ -67,6 +68,7 @@ class PdfFile {
     std::unique_ptr<Sink> sink_;
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
+    PageSize size_;
 };
 
 } // namespace morvaine
