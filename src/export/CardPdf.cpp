@@ -338,6 +338,10 @@ void PdfCardPainter::Draw(cairo_t* cr, const ObjManager& card, Point device, con
 struct PdfFile::Sink {
     OutputFile out;
     int error = 0;
+    // What was written, kept while the pages' boxes are to be added.
+    bool keep = false;
+    std::string written;
+    size_t before = 0; // bytes written before keeping them
     explicit Sink(const std::string& path) : out(path) {}
 
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
@@ -347,6 +351,10 @@ struct PdfFile::Sink {
             sink->error = errno;
             return CAIRO_STATUS_WRITE_ERROR;
         }
+        if (sink->keep)
+            sink->written.append(reinterpret_cast<const char*>(data), length);
+        else
+            sink->before += length;
         return CAIRO_STATUS_SUCCESS;
     }
 };
@@ -374,6 +382,24 @@ void PdfFile::NextPage(PageSize size)
     if (size.Width != size_.Width || size.Height != size_.Height)
         cairo_pdf_surface_set_size(surface_, size.Width, size.Height);
     size_ = size;
+    ++pages_;
+}
+
+void PdfFile::SetPageBoxes(const PdfBox& trim, const PdfBox& bleed)
+{
+    // From before the first page is written on: its object is looked for there.
+    if (boxes_.empty() && pages_ != 1)
+        return;
+    sink_->keep = true;
+    const auto userSpace = [&](const PdfBox& b, double (&out)[4]) {
+        out[0] = b.Left;
+        out[1] = size_.Height - b.Top - b.Height;
+        out[2] = b.Left + b.Width;
+        out[3] = size_.Height - b.Top;
+    };
+    boxes_.resize(pages_);
+    userSpace(trim, boxes_.back().Trim);
+    userSpace(bleed, boxes_.back().Bleed);
 }
 
 void PdfFile::Finish()
@@ -387,6 +413,11 @@ void PdfFile::Finish()
     if (status != CAIRO_STATUS_SUCCESS)
         throw Error("Cannot write file \"" + sink_->out.Path() + "\". " +
                     (sink_->error ? std::strerror(sink_->error) : cairo_status_to_string(status)));
+    if (!boxes_.empty() && boxes_.size() == pages_) {
+        const std::string update = PageBoxesUpdate(sink_->written, boxes_, sink_->before);
+        if (std::fwrite(update.data(), 1, update.size(), sink_->out.Stream()) != update.size())
+            throw Error("Cannot write file \"" + sink_->out.Path() + "\". " + std::strerror(errno));
+    }
     sink_->out.Commit();
 }
 

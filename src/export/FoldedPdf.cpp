@@ -176,6 +176,7 @@ void WriteFacesPdf(const FoldedCard& card, const std::string& path, int pixelsPe
         if (fit.Device.x > 0)
             painter.Draw(file.Page(), face, fit.Device, fit.Box, 0, fit.Fills ? bleed : 0);
         DrawCropMarks(file.Page(), trim, bleed);
+        file.SetPageBoxes(trim, {0, 0, page.Width, page.Height});
     }
     file.Finish();
 }

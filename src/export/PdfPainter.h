@@ -2,12 +2,14 @@
 #pragma once
 #include "document/ObjManager.h"
 #include "export/CardPdf.h"
+#include "export/PdfPageBoxes.h"
 
 #include <cairo.h>
 
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace morvaine {
 
@@ -56,6 +58,9 @@ class PdfFile {
 
     // The page being drawn.
     cairo_t* Page() const { return cr_; }
+    // Gives the page being drawn its trim and bleed boxes, for a print shop.
+    // They are written when every page has them, from the first on.
+    void SetPageBoxes(const PdfBox& trim, const PdfBox& bleed);
     // Ends the page and starts one of `size`. cairo draws a page of another
     // size than the one before cut to whole points.
     void NextPage(PageSize size);
@@ -69,6 +74,8 @@ class PdfFile {
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
     PageSize size_;
+    size_t pages_ = 1;
+    std::vector<PdfPageBoxes> boxes_;
 };
 
 } // namespace morvaine

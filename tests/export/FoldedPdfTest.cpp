@@ -244,3 +244,50 @@ TEST(FoldedPdf, FacePagesRunTheBackgroundIntoTheBleedAndMarkTheTrim)
     }
     ExpectFontsEmbedded(pdf);
 }
+
+TEST(FoldedPdf, FacePagesStateTheirTrimAndBleedBoxes)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    ScratchFolder dir;
+    FoldedCard card;
+    MakeFolded(card, FoldKind::HalfSide, A6, false);
+    const std::string pdf = dir / "faces.pdf";
+    WriteFacesPdf(card, pdf, Ppi, 3);
+    const double mm = 72 / 25.4;
+    const std::string info = "\n" + Output("pdfinfo -box -f 1 -l 4 " + Quoted(pdf));
+    for (int page = 1; page <= 4; ++page) {
+        const auto box = [&](const char* name) {
+            char field[32];
+            std::snprintf(field, sizeof field, "Page %4d %s", page, name);
+            std::vector<double> v(4, -1);
+            std::sscanf(InfoField(info, field).c_str(), "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+            return v;
+        };
+        const std::vector<double> trim = box("TrimBox"), bleed = box("BleedBox");
+        const double wantTrim[] = {3 * mm, 3 * mm, 108 * mm, 151 * mm}, wantBleed[] = {0, 0, 111 * mm, 154 * mm};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(trim[i], wantTrim[i], 0.01) << "page " << page << "\n" << info;
+            EXPECT_NEAR(bleed[i], wantBleed[i], 0.01) << "page " << page;
+        }
+    }
+    // poppler mends a broken cross-reference table unasked: the added
+    // section's offsets must point at the objects themselves.
+    const std::string bytes = ReadBytes(pdf);
+    const size_t start = bytes.rfind("startxref");
+    ASSERT_NE(start, std::string::npos);
+    const size_t xref = std::stoul(bytes.substr(start + 10));
+    ASSERT_EQ(bytes.compare(xref, 5, "xref\n"), 0);
+    std::istringstream table(bytes.substr(xref + 5, bytes.rfind("trailer") - xref - 5));
+    int objects = 0;
+    for (int number = 0, count = 0; table >> number >> count;) {
+        ASSERT_EQ(count, 1);
+        std::string offset, generation, kind;
+        table >> offset >> generation >> kind;
+        const std::string head = std::to_string(number) + " 0 obj\n<< /Type /Page";
+        EXPECT_EQ(bytes.compare(std::stoul(offset), head.size(), head), 0) << "object " << number;
+        ++objects;
+    }
+    EXPECT_EQ(objects, 4);
+    EXPECT_NE(bytes.find("/Prev "), std::string::npos);
+}
