@@ -83,7 +83,7 @@ as above for each, and N the sheet's printed sides.
 )";
 
 constexpr const char* RenderHelp = R"(Usage: morvaine-card render CARD OUT [--dpi N] [--quality Q] [--face F] [--page P]
-       morvaine-card render CARD.zivf OUT.pdf [--imposed | --faces] [--bleed MM] [--dpi N]
+       morvaine-card render CARD.zivf OUT.pdf [--imposed [--fold-lines] | --faces [--bleed MM]] [--dpi N]
 
 Draws the whole card into a picture of trunc(width / 254 x N) by
 trunc(height / 254 x N) pixels, on white, and writes it by OUT's extension:
@@ -100,6 +100,8 @@ For a folded card (.zivf) OUT is the printed sheet, its faces laid out and
 turned so that it folds into the card, unless --face is given:
   --face F      draw only the face F: front, inside-left, inside-right or back
   --page P      the sheet's side: 1 (default) or 2, the inside of a half-fold
+  --fold-lines  draw the folds across the sheet as dashed lines, besides the
+                short ticks at its edges
 The sheet is the paper of the card's panel preset, else the panels alone.
 A .pdf of a folded card holds, without --face:
   --imposed     (the default) every side of the sheet, one page each, for
@@ -108,7 +110,8 @@ A .pdf of a folded card holds, without --face:
   --faces       the faces for a print shop, one page each (front, inside left,
                 inside right, back): the panel and a bleed on every side, the
                 background running on into it, crop marks at the corners
-  --bleed MM    the bleed of --faces in whole millimetres, 0 to 25 (default 3)
+  --bleed MM    the bleed of --faces in whole millimetres, 0 to 25 (default 3);
+                each page states its trim and bleed boxes
 The PDF's text stays text, laid out as the picture at --dpi shows it. A
 printer's duplex alignment is not applied to the PDF: the print window does
 that for the printer it prints on.
@@ -303,6 +306,9 @@ int RenderFolded(Session& session, const std::vector<std::string>& files, const 
     const int dpi = options.at("--dpi"), face = options.at("--face"), page = options.at("--page");
     const bool imposed = options.at("--imposed"), faces = options.at("--faces");
     const int bleed = options.at("--bleed");
+    const bool foldLines = options.at("--fold-lines");
+    if (foldLines && (face || faces))
+        throw Failure{ExitUsage, "--fold-lines: only the printed sheet has folds"};
     if (face && page)
         throw Failure{ExitUsage, "render: --face draws one face, --page a side of the sheet: give one of them"};
     if (imposed && faces)
@@ -338,9 +344,10 @@ int RenderFolded(Session& session, const std::vector<std::string>& files, const 
         throw Failure{ExitUsage, "--page " + std::to_string(page) + ": a quarter-fold card is printed on one side only"};
     CheckRenderSize(cardFile + ": the sheet", imposition.Sheet, dpi);
     if (format == ExportFormat::Pdf)
-        WriteImposedPdf(card, imposition, outFile, dpi);
+        WriteImposedPdf(card, imposition, outFile, dpi, foldLines);
     else
-        WritePicture(print::RenderImposedPage(card, imposition, side, dpi), outFile, format, options.at("--quality"));
+        WritePicture(print::RenderImposedPage(card, imposition, side, dpi, foldLines), outFile, format,
+                     options.at("--quality"));
     return ExitOk;
 }
 
@@ -356,8 +363,9 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
     if (LooksLikeFoldedCard(cardFile))
         return RenderFolded(session, files, options);
     if (options.at("--face") || options.at("--page") || options.at("--imposed") || options.at("--faces") ||
-        options.at("--bleed") >= 0)
-        throw Failure{ExitUsage, cardFile + ": --face and --page are for folded cards (.zivf), as are --imposed, --faces and --bleed"};
+        options.at("--bleed") >= 0 || options.at("--fold-lines"))
+        throw Failure{ExitUsage, cardFile + ": --face and --page are for folded cards (.zivf), as are --imposed, "
+                                            "--faces, --bleed and --fold-lines"};
 
     ObjManager card;
     LoadCard(session, cardFile, card);
@@ -463,6 +471,7 @@ constexpr OptionSpec RenderOptions[] = {{"--dpi", 1, 2400, 150},
                                        {"--page", 1, 2, 0},
                                        {"--imposed", 0, 1, 0, {}, true},
                                        {"--faces", 0, 1, 0, {}, true},
+                                       {"--fold-lines", 0, 1, 0, {}, true},
                                        {"--bleed", 0, 25, -1}};
 
 constexpr OptionSpec ThumbnailOptions[] = {{"--size", 16, 1024, 0}};

@@ -102,7 +102,8 @@ TEST(FoldedTool, BuildInfoRenderAndThumbnail)
     const struct {
         std::vector<std::string> options;
         size_t page;
-    } sides[] = {{{}, 0}, {{"--page", "1"}, 0}, {{"--page=2"}, 1}};
+        bool foldLines;
+    } sides[] = {{{}, 0, false}, {{"--page", "1"}, 0, false}, {{"--page=2"}, 1, false}, {{"--fold-lines"}, 0, true}};
     for (const auto& side : sides) {
         std::vector<std::string> args{"render", dir / "tent.zivf", dir / "sheet.bmp", "--dpi", "60"};
         args.insert(args.end(), side.options.begin(), side.options.end());
@@ -111,7 +112,8 @@ TEST(FoldedTool, BuildInfoRenderAndThumbnail)
         const Dib sheet = Dib::LoadFromFile(dir / "sheet.bmp");
         EXPECT_EQ(sheet.Width(), 349); // trunc(1480 / 254 x 60)
         EXPECT_EQ(sheet.Height(), 496);
-        EXPECT_EQ(FirstDifference(sheet, print::RenderImposedPage(card, imposition, side.page, 60)), "") << side.page;
+        EXPECT_EQ(FirstDifference(sheet, print::RenderImposedPage(card, imposition, side.page, 60, side.foldLines)), "")
+            << side.page;
     }
 
     // The thumbnail a file manager asks for shows the front.
@@ -173,7 +175,9 @@ TEST(FoldedTool, MistakesAreNamed)
         {"one face and all faces", {"render", dir / "tent.zivf", dir / "x.pdf", "--face", "back", "--faces"},
          ExitUsage, "--face draws one face"},
         {"faces of a flat card", {"render", dir / "flat.ziv", dir / "x.pdf", "--faces"}, ExitUsage,
-         "as are --imposed, --faces and --bleed"},
+         "as are --imposed, --faces, --bleed and --fold-lines"},
+        {"fold lines on the faces", {"render", dir / "tent.zivf", dir / "x.pdf", "--faces", "--fold-lines"},
+         ExitUsage, "--fold-lines: only the printed sheet has folds"},
         {"face and page", {"render", dir / "tent.zivf", dir / "x.png", "--face", "back", "--page", "1"}, ExitUsage,
          "give one of them"},
         {"no such face", {"render", dir / "tent.zivf", dir / "x.png", "--face", "inside"}, ExitUsage,
