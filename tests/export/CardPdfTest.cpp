@@ -7,6 +7,7 @@
 #include "document/CardPicture.h"
 #include "document/TextObject.h"
 #include "export/CardExport.h"
+#include "export/PdfPainter.h"
 #include "export/PdfProbe.h"
 #include "platform/FontEngine.h"
 #include "platform/ScratchFolder.h"
@@ -161,5 +162,49 @@ TEST(CardPdf, PicturesGoInAtTheirOwnResolutionAJpegAsItsOwnBytes)
             }
         }
         EXPECT_TRUE(found) << "the photo is not at its own 64 x 48 pixels";
+    }
+}
+
+TEST(CardPdf, PainterPlacesTheCardTurnedByQuarters)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    ScratchFolder dir;
+    ObjManager card, bare;
+    MakeCard(card);
+    MakeCard(bare, false);
+    const int ppi = ExportPixelsPerInch;
+    const Dib picture = RenderCardPicture(card, ppi), under = RenderCardPicture(bare, ppi);
+    // The picture turned clockwise `turns` times.
+    const auto turned = [](const Dib& d, int turns) {
+        const bool across = turns % 2;
+        Dib out(across ? d.Height() : d.Width(), across ? d.Width() : d.Height(), 24);
+        for (int y = 0; y < d.Height(); ++y)
+            for (int x = 0; x < d.Width(); ++x) {
+                const int w = d.Width() - 1, h = d.Height() - 1;
+                const int tx[] = {x, h - y, w - x, y}, ty[] = {y, x, h - y, w - x};
+                out.SetPixel(tx[turns], ty[turns], d.GetPixel(x, y));
+            }
+        return out;
+    };
+    const PageSize size = CardPageSize(card.CardWidth(), card.CardHeight());
+    for (int turns = 0; turns < 4; ++turns) {
+        SCOPED_TRACE(turns);
+        const bool across = turns % 2;
+        const PageSize page = across ? PageSize{size.Height, size.Width} : size;
+        const std::string pdf = dir / "turned.pdf";
+        {
+            PdfFile file(pdf, page);
+            PdfCardPainter painter;
+            painter.Draw(file.Page(), card, CardDevice(card, ppi), {0, 0, page.Width, page.Height}, turns);
+            file.Finish();
+        }
+        const Dib expected = turned(picture, turns), below = turned(under, turns);
+        const Dib got = RenderPage(dir, pdf, ppi, expected.Width(), expected.Height());
+        ASSERT_FALSE(got.Empty());
+        EXPECT_LT(MissedInk(got, expected, Dib(expected.Width(), expected.Height(), 24),
+                            {0, 0, expected.Width(), expected.Height()}),
+                  0.03);
+        EXPECT_LT(MissedInk(got, expected, below, {0, 0, expected.Width(), expected.Height()}), 0.03);
     }
 }
