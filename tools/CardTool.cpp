@@ -11,6 +11,7 @@
 #include "document/FoldedCard.h"
 #include "document/ObjManager.h"
 #include "export/CardExport.h"
+#include "export/FoldedPdf.h"
 #include "platform/Canvas.h"
 #include "platform/Dib.h"
 #include "platform/Error.h"
@@ -46,6 +47,7 @@ Commands:
   info CARD                       print the card's size, thumbnail and objects as JSON
   render CARD OUT [--dpi N] [--quality Q]
                                   draw the card into a .bmp, .png or .jpg picture, or a .pdf
+                                  (a folded card: [--imposed | --faces] [--bleed MM])
   thumbnail CARD OUT              write the thumbnail stored in the card (.bmp or .png)
   build SPEC.json OUT.ziv         make a card (or OUT.zivf, a folded card) from a
                                   JSON description
@@ -81,6 +83,7 @@ as above for each, and N the sheet's printed sides.
 )";
 
 constexpr const char* RenderHelp = R"(Usage: morvaine-card render CARD OUT [--dpi N] [--quality Q] [--face F] [--page P]
+       morvaine-card render CARD.zivf OUT.pdf [--imposed [--fold-lines] | --faces [--bleed MM]] [--dpi N]
 
 Draws the whole card into a picture of trunc(width / 254 x N) by
 trunc(height / 254 x N) pixels, on white, and writes it by OUT's extension:
@@ -97,7 +100,21 @@ For a folded card (.zivf) OUT is the printed sheet, its faces laid out and
 turned so that it folds into the card, unless --face is given:
   --face F      draw only the face F: front, inside-left, inside-right or back
   --page P      the sheet's side: 1 (default) or 2, the inside of a half-fold
+  --fold-lines  draw the folds across the sheet as dashed lines, besides the
+                short ticks at its edges
 The sheet is the paper of the card's panel preset, else the panels alone.
+A .pdf of a folded card holds, without --face:
+  --imposed     (the default) every side of the sheet, one page each, for
+                printing at home: a half-fold's second page goes on the back of
+                the sheet, turned about the edge along the fold
+  --faces       the faces for a print shop, one page each (front, inside left,
+                inside right, back): the panel and a bleed on every side, the
+                background running on into it, crop marks at the corners
+  --bleed MM    the bleed of --faces in whole millimetres, 0 to 25 (default 3);
+                each page states its trim and bleed boxes
+The PDF's text stays text, laid out as the picture at --dpi shows it. A
+printer's duplex alignment is not applied to the PDF: the print window does
+that for the printer it prints on.
 )";
 
 constexpr const char* ThumbnailHelp = R"(Usage: morvaine-card thumbnail CARD OUT [--size N]
@@ -148,6 +165,8 @@ struct OptionSpec {
     // A word option: the value is one of these, passed on as its place
     // counted from 1 (the fallback when the option is not given).
     std::span<const char* const> words = {};
+    // A switch: given without a value, passed on as 1.
+    bool flag = false;
 };
 
 struct Command {
@@ -278,17 +297,33 @@ int RunInfo(Session& session, const std::vector<std::string>& files, const std::
     return ExitOk;
 }
 
-// A face alone, or a side of the printed sheet.
+// A face alone, a side of the printed sheet, or as a PDF the whole sheet or
+// the faces for a print shop.
 int RenderFolded(Session& session, const std::vector<std::string>& files, const std::map<std::string, int>& options)
 {
     const std::string& cardFile = files[0];
     const std::string& outFile = files[1];
     const int dpi = options.at("--dpi"), face = options.at("--face"), page = options.at("--page");
+    const bool imposed = options.at("--imposed"), faces = options.at("--faces");
+    const int bleed = options.at("--bleed");
+    const bool foldLines = options.at("--fold-lines");
+    if (foldLines && (face || faces))
+        throw Failure{ExitUsage, "--fold-lines: only the printed sheet has folds"};
     if (face && page)
         throw Failure{ExitUsage, "render: --face draws one face, --page a side of the sheet: give one of them"};
+    if (imposed && faces)
+        throw Failure{ExitUsage, "render: --imposed writes the printed sheets, --faces the faces: give one of them"};
+    if (bleed >= 0 && !faces)
+        throw Failure{ExitUsage, "--bleed: only the faces for a print shop (--faces) have a bleed"};
+    const ExportFormat format = ExportFormatOf(outFile);
+    if ((imposed || faces) && format != ExportFormat::Pdf)
+        throw Failure{ExitUsage, outFile + ": --imposed and --faces write a .pdf"};
+    if ((imposed || faces) && face)
+        throw Failure{ExitUsage, "render: --face draws one face; --imposed and --faces write the whole card"};
+    if (format == ExportFormat::Pdf && page)
+        throw Failure{ExitUsage, "--page: a .pdf holds every side of the sheet"};
     FoldedCard card;
     LoadFolded(session, cardFile, card);
-    const ExportFormat format = ExportFormatOf(outFile);
     if (face) {
         const Face which = AllFaces[size_t(face - 1)];
         const ObjManager& f = card.FaceCard(which);
@@ -297,16 +332,22 @@ int RenderFolded(Session& session, const std::vector<std::string>& files, const 
         WriteCardPicture(f, outFile, format, dpi, options.at("--quality"), 0);
         return ExitOk;
     }
+    if (faces) {
+        CheckRenderSize(cardFile + ": the panel", card.Panel(), dpi);
+        WriteFacesPdf(card, outFile, dpi, bleed >= 0 ? bleed : 3);
+        return ExitOk;
+    }
     const Point sheet = print::SheetFor(card.Kind(), card.Panel(), print::PaperFor(card.Kind(), card.Panel()));
     const print::Imposition imposition = print::Impose(card.Kind(), card.Panel(), sheet);
     const size_t side = page ? size_t(page - 1) : 0;
     if (side >= imposition.Pages.size())
         throw Failure{ExitUsage, "--page " + std::to_string(page) + ": a quarter-fold card is printed on one side only"};
-    if (format == ExportFormat::Pdf)
-        throw Failure{ExitUsage, outFile + ": the printed sheet is written as .bmp, .png or .jpg; a face alone (--face) "
-                                           "may be a .pdf"};
     CheckRenderSize(cardFile + ": the sheet", imposition.Sheet, dpi);
-    WritePicture(print::RenderImposedPage(card, imposition, side, dpi), outFile, format, options.at("--quality"));
+    if (format == ExportFormat::Pdf)
+        WriteImposedPdf(card, imposition, outFile, dpi, foldLines);
+    else
+        WritePicture(print::RenderImposedPage(card, imposition, side, dpi, foldLines), outFile, format,
+                     options.at("--quality"));
     return ExitOk;
 }
 
@@ -321,8 +362,10 @@ int RunRender(Session& session, const std::vector<std::string>& files, const std
 
     if (LooksLikeFoldedCard(cardFile))
         return RenderFolded(session, files, options);
-    if (options.at("--face") || options.at("--page"))
-        throw Failure{ExitUsage, cardFile + ": --face and --page are for folded cards (.zivf)"};
+    if (options.at("--face") || options.at("--page") || options.at("--imposed") || options.at("--faces") ||
+        options.at("--bleed") >= 0 || options.at("--fold-lines"))
+        throw Failure{ExitUsage, cardFile + ": --face and --page are for folded cards (.zivf), as are --imposed, "
+                                            "--faces, --bleed and --fold-lines"};
 
     ObjManager card;
     LoadCard(session, cardFile, card);
@@ -421,8 +464,15 @@ void BuildMoreHelp(std::ostream& out)
 }
 
 constexpr const char* FaceWords[] = {"front", "inside-left", "inside-right", "back"};
-constexpr OptionSpec RenderOptions[] = {
-    {"--dpi", 1, 2400, 150}, {"--quality", 1, 100, 90}, {"--face", 0, 0, 0, FaceWords}, {"--page", 1, 2, 0}};
+// --bleed is -1 when not given.
+constexpr OptionSpec RenderOptions[] = {{"--dpi", 1, 2400, 150},
+                                       {"--quality", 1, 100, 90},
+                                       {"--face", 0, 0, 0, FaceWords},
+                                       {"--page", 1, 2, 0},
+                                       {"--imposed", 0, 1, 0, {}, true},
+                                       {"--faces", 0, 1, 0, {}, true},
+                                       {"--fold-lines", 0, 1, 0, {}, true},
+                                       {"--bleed", 0, 25, -1}};
 
 constexpr OptionSpec ThumbnailOptions[] = {{"--size", 16, 1024, 0}};
 
@@ -491,6 +541,12 @@ int RunCommand(Session& session, const Command& command, std::span<const std::st
                                        [&](const OptionSpec& s) { return name == s.name; });
         if (spec == command.options.end())
             throw Failure{ExitUsage, std::string(command.name) + ": unknown option " + name + UsageHint(command.name)};
+        if (spec->flag) {
+            if (eq != std::string::npos)
+                throw Failure{ExitUsage, name + ": takes no value" + UsageHint(command.name)};
+            options[name] = 1;
+            continue;
+        }
         std::string value;
         if (eq != std::string::npos) {
             value = a.substr(eq + 1);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "export/CardPdf.h"
+#include "export/PdfPainter.h"
 
 #include "document/CardPicture.h"
 #include "document/CardView.h"
@@ -91,7 +92,8 @@ Surface MaskSurface(const Dib& mask)
 }
 
 // A pattern showing `pixels` stretched over the device rectangle.
-Pattern StretchedPattern(cairo_surface_t* pixels, int width, int height, const Rect& dest, cairo_filter_t filter)
+Pattern StretchedPattern(cairo_surface_t* pixels, int width, int height, const Rect& dest, cairo_filter_t filter,
+                         bool padded = false)
 {
     Pattern p(cairo_pattern_create_for_surface(pixels));
     cairo_matrix_t m;
@@ -99,10 +101,13 @@ Pattern StretchedPattern(cairo_surface_t* pixels, int width, int height, const R
     cairo_matrix_translate(&m, -dest.Left, -dest.Top);
     cairo_pattern_set_matrix(p.get(), &m);
     cairo_pattern_set_filter(p.get(), filter);
+    if (padded)
+        cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_PAD);
     return p;
 }
 
-void DrawPicture(cairo_t* cr, const ImageObject& obj, const CardView& view)
+// spill (device pixels) runs the picture on past its edges, repeating them.
+void DrawPicture(cairo_t* cr, const ImageObject& obj, const CardView& view, double spill = 0)
 {
     if (obj.Picture.Empty())
         return;
@@ -119,10 +124,11 @@ void DrawPicture(cairo_t* cr, const ImageObject& obj, const CardView& view)
             picture.get(), CAIRO_MIME_TYPE_JPEG, bytes->data(), bytes->size(),
             [](void* p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
     }
+    const bool padded = spill > 0;
     const Pattern source =
-        StretchedPattern(picture.get(), obj.Picture.Width(), obj.Picture.Height(), dest, CAIRO_FILTER_GOOD);
+        StretchedPattern(picture.get(), obj.Picture.Width(), obj.Picture.Height(), dest, CAIRO_FILTER_GOOD, padded);
     cairo_save(cr);
-    cairo_rectangle(cr, dest.Left, dest.Top, dest.Width(), dest.Height());
+    cairo_rectangle(cr, dest.Left - spill, dest.Top - spill, dest.Width() + 2 * spill, dest.Height() + 2 * spill);
     cairo_clip(cr);
     cairo_set_source(cr, source.get());
     if (obj.Mask.Empty()) {
@@ -130,16 +136,19 @@ void DrawPicture(cairo_t* cr, const ImageObject& obj, const CardView& view)
     } else {
         // The mask stays at whole pixels: it selects exactly picture or card.
         Surface mask = MaskSurface(obj.Mask);
-        const Pattern m = StretchedPattern(mask.get(), obj.Mask.Width(), obj.Mask.Height(), dest, CAIRO_FILTER_NEAREST);
+        const Pattern m =
+            StretchedPattern(mask.get(), obj.Mask.Width(), obj.Mask.Height(), dest, CAIRO_FILTER_NEAREST, padded);
         cairo_mask(cr, m.get());
     }
     cairo_restore(cr);
 }
 
+} // namespace
+
 // cairo font faces of the font files, opened once per export.
-class FontFaces {
+class PdfCardPainter::Fonts {
   public:
-    FontFaces()
+    Fonts()
     {
         // One library for the program's life: cairo's font caches may keep
         // faces, and so their FT_Faces, after the export.
@@ -151,14 +160,14 @@ class FontFaces {
             throw Error("The font library cannot be started");
         library_ = shared;
     }
-    ~FontFaces()
+    ~Fonts()
     {
         for (auto& [key, face] : faces_)
             if (face)
                 cairo_font_face_destroy(face); // its FT_Face goes with its last reference
     }
-    FontFaces(const FontFaces&) = delete;
-    FontFaces& operator=(const FontFaces&) = delete;
+    Fonts(const Fonts&) = delete;
+    Fonts& operator=(const Fonts&) = delete;
 
     // Null when the file cannot be opened.
     cairo_font_face_t* Get(const LaidFace& f)
@@ -188,6 +197,10 @@ class FontFaces {
     FT_Library library_ = nullptr;
     std::map<std::tuple<std::string, int, bool>, cairo_font_face_t*> faces_;
 };
+
+namespace {
+
+using FontFaces = PdfCardPainter::Fonts;
 
 // One laid-out line with its cell's top-left corner at the current origin.
 void DrawLine(cairo_t* cr, const LaidLine& line, ColorRef color, FontFaces& faces)
@@ -268,59 +281,155 @@ void DrawText(cairo_t* cr, const TextObject& obj, const CardView& view, FontFace
     }
 }
 
-cairo_status_t WriteBytes(void* closure, const unsigned char* data, unsigned int length)
-{
-    auto* out = static_cast<std::pair<std::FILE*, int>*>(closure);
-    if (std::fwrite(data, 1, length, out->first) != length) {
-        out->second = errno;
-        return CAIRO_STATUS_WRITE_ERROR;
-    }
-    return CAIRO_STATUS_SUCCESS;
-}
-
 } // namespace
 
-void WriteCardPdf(const ObjManager& card, const std::string& path, int pixelsPerInch)
+Point CardDevice(const ObjManager& card, int pixelsPerInch)
 {
     const int64_t w = CardPixels(card.CardWidth(), pixelsPerInch), h = CardPixels(card.CardHeight(), pixelsPerInch);
     if (w <= 0 || h <= 0 || w > Dib::MaxSide || h > Dib::MaxSide)
         throw Error("The card is too small or too large to be saved as a picture.");
-    // The device the picture export draws on: the card as large as fits.
     const double scale = std::max(double(card.CardWidth()) / double(w), double(card.CardHeight()) / double(h));
+    return {std::max(1, int32_t(card.CardWidth() / scale)), std::max(1, int32_t(card.CardHeight() / scale))};
+}
+
+PdfCardPainter::PdfCardPainter() : fonts_(std::make_unique<Fonts>()) {}
+PdfCardPainter::~PdfCardPainter() = default;
+
+void PdfCardPainter::Draw(cairo_t* cr, const ObjManager& card, Point device, const PdfBox& box, int quarterTurns,
+                          double bleed)
+{
+    if (card.Count() == 0 || device.x <= 0 || device.y <= 0 || box.Width <= 0 || box.Height <= 0)
+        return;
     CardView view;
     view.CardExtent = {card.CardWidth(), card.CardHeight()};
-    view.DeviceExtent = {std::max(1, int32_t(card.CardWidth() / scale)),
-                         std::max(1, int32_t(card.CardHeight() / scale))};
-    const PageSize page = CardPageSize(card.CardWidth(), card.CardHeight());
-
-    OutputFile out(path);
-    std::pair<std::FILE*, int> sink{out.Stream(), 0};
-    Surface surface(cairo_pdf_surface_create_for_stream(WriteBytes, &sink, page.Width, page.Height));
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Morvaine");
-    {
-        cairo_t* cr = cairo_create(surface.get());
-        FontFaces faces;
-        cairo_scale(cr, page.Width / view.DeviceExtent.x, page.Height / view.DeviceExtent.y);
-        for (int32_t i = 0; i < card.Count(); ++i) {
-            const CardObject& o = *card.Item(i);
-            if (!view.IntersectsView(o.Left, o.Top, int32_t(int64_t(o.Left) + o.Width),
-                                     int32_t(int64_t(o.Top) + o.Height)))
-                continue;
-            if (o.Kind == KindImage)
-                DrawPicture(cr, static_cast<const ImageObject&>(o), view);
-            else if (o.Kind == KindText)
-                DrawText(cr, static_cast<const TextObject&>(o), view, faces);
-        }
-        cairo_show_page(cr);
-        cairo_destroy(cr);
-        // The faces are written out (subset) when the surface finishes.
-        cairo_surface_finish(surface.get());
+    view.DeviceExtent = device;
+    const int turn = ((quarterTurns % 4) + 4) % 4;
+    // The box's extent along the card's own width and height.
+    const bool across = turn % 2 == 1;
+    const double alongWidth = across ? box.Height : box.Width, alongHeight = across ? box.Width : box.Height;
+    cairo_save(cr);
+    switch (turn) {
+    case 0: cairo_translate(cr, box.Left, box.Top); break;
+    case 1: cairo_translate(cr, box.Left + box.Width, box.Top); break;
+    case 2: cairo_translate(cr, box.Left + box.Width, box.Top + box.Height); break;
+    default: cairo_translate(cr, box.Left, box.Top + box.Height); break;
     }
-    const cairo_status_t status = cairo_surface_status(surface.get());
+    cairo_rotate(cr, turn * M_PI / 2);
+    cairo_scale(cr, alongWidth / device.x, alongHeight / device.y);
+    const auto visible = [&](const CardObject& o) {
+        return view.IntersectsView(o.Left, o.Top, int32_t(int64_t(o.Left) + o.Width), int32_t(int64_t(o.Top) + o.Height));
+    };
+    if (bleed > 0 && card.Item(0)->Kind == KindImage && visible(*card.Item(0)))
+        DrawPicture(cr, static_cast<const ImageObject&>(*card.Item(0)), view, bleed * device.x / alongWidth);
+    cairo_rectangle(cr, 0, 0, device.x, device.y);
+    cairo_clip(cr);
+    for (int32_t i = bleed > 0 ? 1 : 0; i < card.Count(); ++i) {
+        const CardObject& o = *card.Item(i);
+        if (!visible(o))
+            continue;
+        if (o.Kind == KindImage)
+            DrawPicture(cr, static_cast<const ImageObject&>(o), view);
+        else if (o.Kind == KindText)
+            DrawText(cr, static_cast<const TextObject&>(o), view, *fonts_);
+    }
+    cairo_restore(cr);
+}
+
+struct PdfFile::Sink {
+    OutputFile out;
+    int error = 0;
+    // What was written, kept while the pages' boxes are to be added.
+    bool keep = false;
+    std::string written;
+    size_t before = 0; // bytes written before keeping them
+    explicit Sink(const std::string& path) : out(path) {}
+
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length)
+    {
+        auto* sink = static_cast<Sink*>(closure);
+        if (std::fwrite(data, 1, length, sink->out.Stream()) != length) {
+            sink->error = errno;
+            return CAIRO_STATUS_WRITE_ERROR;
+        }
+        if (sink->keep)
+            sink->written.append(reinterpret_cast<const char*>(data), length);
+        else
+            sink->before += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+};
+
+PdfFile::PdfFile(const std::string& path, PageSize first) : sink_(std::make_unique<Sink>(path)), size_(first)
+{
+    surface_ = cairo_pdf_surface_create_for_stream(Sink::Write, sink_.get(), first.Width, first.Height);
+    cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_CREATOR, "Morvaine");
+    cr_ = cairo_create(surface_);
+}
+
+PdfFile::~PdfFile()
+{
+    if (cr_)
+        cairo_destroy(cr_);
+    if (surface_)
+        cairo_surface_destroy(surface_);
+}
+
+void PdfFile::NextPage(PageSize size)
+{
+    cairo_show_page(cr_);
+    // cairo cuts a page it was given the size of to whole points: a page of
+    // the size it has keeps its own.
+    if (size.Width != size_.Width || size.Height != size_.Height)
+        cairo_pdf_surface_set_size(surface_, size.Width, size.Height);
+    size_ = size;
+    ++pages_;
+}
+
+void PdfFile::SetPageBoxes(const PdfBox& trim, const PdfBox& bleed)
+{
+    // From before the first page is written on: its object is looked for there.
+    if (boxes_.empty() && pages_ != 1)
+        return;
+    sink_->keep = true;
+    const auto userSpace = [&](const PdfBox& b, double (&out)[4]) {
+        out[0] = b.Left;
+        out[1] = size_.Height - b.Top - b.Height;
+        out[2] = b.Left + b.Width;
+        out[3] = size_.Height - b.Top;
+    };
+    boxes_.resize(pages_);
+    userSpace(trim, boxes_.back().Trim);
+    userSpace(bleed, boxes_.back().Bleed);
+}
+
+void PdfFile::Finish()
+{
+    cairo_show_page(cr_);
+    cairo_destroy(cr_);
+    cr_ = nullptr;
+    // The faces are written out (subset) when the surface finishes.
+    cairo_surface_finish(surface_);
+    const cairo_status_t status = cairo_surface_status(surface_);
     if (status != CAIRO_STATUS_SUCCESS)
-        throw Error("Cannot write file \"" + path + "\". " +
-                    (sink.second ? std::strerror(sink.second) : cairo_status_to_string(status)));
-    out.Commit();
+        throw Error("Cannot write file \"" + sink_->out.Path() + "\". " +
+                    (sink_->error ? std::strerror(sink_->error) : cairo_status_to_string(status)));
+    if (!boxes_.empty() && boxes_.size() == pages_) {
+        const std::string update = PageBoxesUpdate(sink_->written, boxes_, sink_->before);
+        if (std::fwrite(update.data(), 1, update.size(), sink_->out.Stream()) != update.size())
+            throw Error("Cannot write file \"" + sink_->out.Path() + "\". " + std::strerror(errno));
+    }
+    sink_->out.Commit();
+}
+
+void WriteCardPdf(const ObjManager& card, const std::string& path, int pixelsPerInch)
+{
+    const Point device = CardDevice(card, pixelsPerInch);
+    const PageSize page = CardPageSize(card.CardWidth(), card.CardHeight());
+    PdfFile file(path, page);
+    // Its fonts stay open until the file is finished: the subsets are made then.
+    PdfCardPainter painter;
+    painter.Draw(file.Page(), card, device, {0, 0, page.Width, page.Height});
+    file.Finish();
 }
 
 } // namespace morvaine

@@ -4,6 +4,7 @@
 #include "document/CardPicture.h"
 #include "document/FoldedCard.h"
 #include "document/TextObject.h"
+#include "export/PdfProbe.h"
 #include "platform/Dib.h"
 #include "platform/ScratchFolder.h"
 #include "print/FoldPresets.h"
@@ -101,7 +102,8 @@ TEST(FoldedTool, BuildInfoRenderAndThumbnail)
     const struct {
         std::vector<std::string> options;
         size_t page;
-    } sides[] = {{{}, 0}, {{"--page", "1"}, 0}, {{"--page=2"}, 1}};
+        bool foldLines;
+    } sides[] = {{{}, 0, false}, {{"--page", "1"}, 0, false}, {{"--page=2"}, 1, false}, {{"--fold-lines"}, 0, true}};
     for (const auto& side : sides) {
         std::vector<std::string> args{"render", dir / "tent.zivf", dir / "sheet.bmp", "--dpi", "60"};
         args.insert(args.end(), side.options.begin(), side.options.end());
@@ -110,7 +112,8 @@ TEST(FoldedTool, BuildInfoRenderAndThumbnail)
         const Dib sheet = Dib::LoadFromFile(dir / "sheet.bmp");
         EXPECT_EQ(sheet.Width(), 349); // trunc(1480 / 254 x 60)
         EXPECT_EQ(sheet.Height(), 496);
-        EXPECT_EQ(FirstDifference(sheet, print::RenderImposedPage(card, imposition, side.page, 60)), "") << side.page;
+        EXPECT_EQ(FirstDifference(sheet, print::RenderImposedPage(card, imposition, side.page, 60, side.foldLines)), "")
+            << side.page;
     }
 
     // The thumbnail a file manager asks for shows the front.
@@ -157,8 +160,24 @@ TEST(FoldedTool, MistakesAreNamed)
          "flaps: unknown field"},
         {"second side of a quarter-fold", {"render", dir / "q.zivf", dir / "x.png", "--page", "2"}, ExitUsage,
          "--page 2: a quarter-fold card is printed on one side only"},
-        {"sheet as a pdf", {"render", dir / "tent.zivf", dir / "x.pdf"}, ExitUsage,
-         "the printed sheet is written as .bmp, .png or .jpg"},
+        {"sheets and faces at once", {"render", dir / "tent.zivf", dir / "x.pdf", "--imposed", "--faces"}, ExitUsage,
+         "give one of them"},
+        {"faces as a picture", {"render", dir / "tent.zivf", dir / "x.png", "--faces"}, ExitUsage,
+         "--imposed and --faces write a .pdf"},
+        {"bleed of the sheet", {"render", dir / "tent.zivf", dir / "x.pdf", "--bleed", "3"}, ExitUsage,
+         "--bleed: only the faces for a print shop (--faces)"},
+        {"bleed too large", {"render", dir / "tent.zivf", dir / "x.pdf", "--faces", "--bleed", "26"}, ExitUsage,
+         "--bleed: expected a whole number from 0 to 25"},
+        {"a switch given a value", {"render", dir / "tent.zivf", dir / "x.pdf", "--faces=1"}, ExitUsage,
+         "--faces: takes no value"},
+        {"one side of the sheet as a pdf", {"render", dir / "tent.zivf", dir / "x.pdf", "--page", "2"}, ExitUsage,
+         "--page: a .pdf holds every side"},
+        {"one face and all faces", {"render", dir / "tent.zivf", dir / "x.pdf", "--face", "back", "--faces"},
+         ExitUsage, "--face draws one face"},
+        {"faces of a flat card", {"render", dir / "flat.ziv", dir / "x.pdf", "--faces"}, ExitUsage,
+         "as are --imposed, --faces, --bleed and --fold-lines"},
+        {"fold lines on the faces", {"render", dir / "tent.zivf", dir / "x.pdf", "--faces", "--fold-lines"},
+         ExitUsage, "--fold-lines: only the printed sheet has folds"},
         {"face and page", {"render", dir / "tent.zivf", dir / "x.png", "--face", "back", "--page", "1"}, ExitUsage,
          "give one of them"},
         {"no such face", {"render", dir / "tent.zivf", dir / "x.png", "--face", "inside"}, ExitUsage,
@@ -176,6 +195,48 @@ TEST(FoldedTool, MistakesAreNamed)
         EXPECT_EQ(r.code, c.code);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "x.pdf"));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "out.zivf"));
+}
+
+TEST(FoldedTool, RendersThePrintedSheetsOrTheFacesAsPdf)
+{
+    if (!morvaine::test::HavePoppler())
+        GTEST_SKIP() << "poppler-utils is not installed";
+    using morvaine::test::InfoField;
+    using morvaine::test::Output;
+    using morvaine::test::Quoted;
+    ScratchFolder dir;
+    WriteBytes(dir / "tent.json", Tent);
+    ASSERT_EQ(Tool({"build", dir / "tent.json", dir / "tent.zivf"}).code, ExitOk);
+    const double mm = 72 / 25.4;
+    const struct {
+        std::vector<std::string> options;
+        const char* pages;
+        double width, height; // points
+    } cases[] = {
+        // The A5 sheet, its outside and inside.
+        {{}, "2", 148 * mm, 210 * mm},
+        {{"--imposed"}, "2", 148 * mm, 210 * mm},
+        // The tent's 148 x 105 mm panel and 3 mm all round.
+        {{"--faces"}, "4", 154 * mm, 111 * mm},
+        {{"--faces", "--bleed", "0"}, "4", 148 * mm, 105 * mm},
+        {{"--bleed=5", "--faces"}, "4", 158 * mm, 115 * mm},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"render", dir / "tent.zivf", dir / "card.pdf", "--dpi", "60"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.size() > 5 ? args[5] : "no option");
+        const Result r = Tool(args);
+        ASSERT_EQ(r.code, ExitOk) << r.err;
+        const std::string info = "\n" + Output("pdfinfo " + Quoted(dir / "card.pdf"));
+        EXPECT_EQ(InfoField(info, "Pages"), c.pages) << info;
+        double w = 0, h = 0;
+        ASSERT_EQ(std::sscanf(InfoField(info, "Page size").c_str(), "%lf x %lf pts", &w, &h), 2) << info;
+        EXPECT_NEAR(w, c.width, 0.01);
+        EXPECT_NEAR(h, c.height, 0.01);
+        // Text in the font it was set in, not a picture of it.
+        EXPECT_NE(Output("pdffonts " + Quoted(dir / "card.pdf")).find("+DejaVuSans"), std::string::npos);
+    }
 }
