@@ -12,7 +12,7 @@ namespace morvaine {
 // A face drawn for the screen in a picture of the panel's proportions, the
 // longer side `longSide` pixels; a face of another size is scaled to fit the
 // panel and centred on white.
-QImage FacePicture(const ObjManager& card, Point panel, int longSide = 360);
+QImage FacePicture(const ObjManager& card, Point panel, int longSide = 280);
 
 // The inside spread of an opened card, the two pictures side by side for a
 // book or a quarter-fold, stacked for a tent, with a thin fold line between.
