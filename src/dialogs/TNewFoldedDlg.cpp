@@ -61,7 +61,7 @@ TNewFoldedDlg::TNewFoldedDlg(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("&Fold:"), KindCB);
     form->addRow(QStringLiteral("&Panel:"), PresetCB);
-    form->addRow(QStringLiteral("&Width, height:"), size);
+    form->addRow(QStringLiteral("Width, height:"), size);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     OKBtn = buttons->button(QDialogButtonBox::Ok);
