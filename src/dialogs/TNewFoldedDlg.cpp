@@ -75,6 +75,12 @@ TNewFoldedDlg::TNewFoldedDlg(QWidget* parent) : QDialog(parent)
     connect(KindCB, &QComboBox::currentIndexChanged, this, [this] { FillPresets(); });
     connect(PresetCB, &QComboBox::currentIndexChanged, this, [this] { PresetChanged(); });
     connect(UnitCB, &QComboBox::currentIndexChanged, this, [this] { UnitChanged(); });
+    // What the user types is kept as typed.
+    for (int side : {0, 1})
+        connect(side == 0 ? WidthEdit : HeightEdit, &QDoubleSpinBox::valueChanged, this, [this, side](double value) {
+            if (PresetCB->currentData().toInt() < 0)
+                typedCm_[side] = ToCm(value, UnitAt(UnitCB->currentIndex()));
+        });
     FillPresets();
 }
 
@@ -100,25 +106,29 @@ void TNewFoldedDlg::PresetChanged()
     const int preset = PresetCB->currentData().toInt();
     WidthEdit->setEnabled(preset < 0);
     HeightEdit->setEnabled(preset < 0);
-    if (preset < 0)
+    if (preset < 0) {
+        ShowTyped();
         return;
+    }
     const FoldKind kind = KindsShown[std::max(0, KindCB->currentIndex())];
     const Point panel = print::PanelFor(print::FoldPresets()[size_t(preset)], kind);
+    const QSignalBlocker quietWidth(WidthEdit), quietHeight(HeightEdit);
     WidthEdit->setValue(Shown(panel.x, UnitAt(UnitCB->currentIndex())));
     HeightEdit->setValue(Shown(panel.y, UnitAt(UnitCB->currentIndex())));
+}
+
+void TNewFoldedDlg::ShowTyped()
+{
+    const double perCm = UnitFactor(LengthUnit::Cm, UnitAt(UnitCB->currentIndex()));
+    const QSignalBlocker quietWidth(WidthEdit), quietHeight(HeightEdit);
+    WidthEdit->setValue(typedCm_[0] * perCm);
+    HeightEdit->setValue(typedCm_[1] * perCm);
 }
 
 void TNewFoldedDlg::UnitChanged()
 {
     // The lengths shown stay the same lengths in the other unit.
-    const double factor = UnitFactor(UnitAt(unitShown_), UnitAt(UnitCB->currentIndex()));
-    unitShown_ = UnitCB->currentIndex();
-    if (PresetCB->currentData().toInt() >= 0) {
-        PresetChanged();
-        return;
-    }
-    WidthEdit->setValue(WidthEdit->value() * factor);
-    HeightEdit->setValue(HeightEdit->value() * factor);
+    PresetChanged();
 }
 
 NewFoldedChoice TNewFoldedDlg::Choice() const
@@ -127,9 +137,8 @@ NewFoldedChoice TNewFoldedDlg::Choice() const
     choice.Kind = KindsShown[std::max(0, KindCB->currentIndex())];
     const int preset = PresetCB->currentData().toInt();
     // A preset keeps its exact panel rather than the rounded lengths shown.
-    choice.Panel = preset >= 0
-                       ? print::PanelFor(print::FoldPresets()[size_t(preset)], choice.Kind)
-                       : print::TypedPanel(WidthEdit->value(), HeightEdit->value(), UnitAt(UnitCB->currentIndex()));
+    choice.Panel = preset >= 0 ? print::PanelFor(print::FoldPresets()[size_t(preset)], choice.Kind)
+                               : print::TypedPanel(typedCm_[0], typedCm_[1], LengthUnit::Cm);
     return choice;
 }
 

@@ -42,7 +42,11 @@ class TNewFoldedDlg : public QDialog {
     // A preset shows its panel in the boxes, read-only; a typed size is editable.
     void PresetChanged();
     void UnitChanged();
-    int unitShown_ = 0;
+    // Shows the typed lengths in the unit chosen.
+    void ShowTyped();
+    // The typed size as typed, in centimetres: the boxes round what they
+    // show, so a look at the other unit must not change it.
+    double typedCm_[2] = {10.5, 14.8};
 };
 
 } // namespace morvaine

@@ -386,15 +386,20 @@ class FoldedEditorTest : public QObject {
         QTest::addColumn<double>("height");
         QTest::addColumn<int>("wantKind");
         QTest::addColumn<QPoint>("panel");
+        QTest::addColumn<bool>("switchUnits");
         QTest::newRow("quarter, A6 from A4") << 0 << "A6 folded from A4 (quarter-fold)" << 0 << 0.0 << 0.0
-                                             << int(FoldKind::Quarter) << QPoint(1050, 1480);
+                                             << int(FoldKind::Quarter) << QPoint(1050, 1480) << false;
         // A tent turns the book panel.
         QTest::newRow("half-top, A5 from A4")
-            << 2 << "A5 folded from A4" << 0 << 0.0 << 0.0 << int(FoldKind::HalfTop) << QPoint(2100, 1480);
+            << 2 << "A5 folded from A4" << 0 << 0.0 << 0.0 << int(FoldKind::HalfTop) << QPoint(2100, 1480) << false;
         QTest::newRow("half-side, typed inches")
-            << 1 << QString() << 1 << 4.0 << 6.0 << int(FoldKind::HalfSide) << QPoint(1016, 1524);
+            << 1 << QString() << 1 << 4.0 << 6.0 << int(FoldKind::HalfSide) << QPoint(1016, 1524) << false;
         QTest::newRow("quarter, typed cm")
-            << 0 << QString() << 0 << 9.5 << 12.0 << int(FoldKind::Quarter) << QPoint(950, 1200);
+            << 0 << QString() << 0 << 9.5 << 12.0 << int(FoldKind::Quarter) << QPoint(950, 1200) << false;
+        QTest::newRow("typed cm, shown in inches")
+            << 1 << QString() << 0 << 10.0 << 15.0 << int(FoldKind::HalfSide) << QPoint(1000, 1500) << true;
+        QTest::newRow("A5 preset, shown in inches")
+            << 1 << "A5 folded from A4" << 0 << 0.0 << 0.0 << int(FoldKind::HalfSide) << QPoint(1480, 2100) << true;
     }
 
     void newFoldedCardMakesFourBlankFacesOfThePanel()
@@ -406,6 +411,7 @@ class FoldedEditorTest : public QObject {
         QFETCH(double, height);
         QFETCH(int, wantKind);
         QFETCH(QPoint, panel);
+        QFETCH(bool, switchUnits);
         TMainForm form;
         Show(form);
         ModalAnswerer answers;
@@ -421,6 +427,12 @@ class FoldedEditorTest : public QObject {
             if (preset.isEmpty()) {
                 dialog->WidthEdit->setValue(width);
                 dialog->HeightEdit->setValue(height);
+            }
+            // Looking at the lengths in the other unit and back changes nothing.
+            if (switchUnits) {
+                dialog->UnitCB->setCurrentIndex(1 - unit);
+                dialog->UnitCB->setCurrentIndex(unit);
+                dialog->UnitCB->setCurrentIndex(1 - unit);
             }
             dialog->OKBtn->click();
         });
