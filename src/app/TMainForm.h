@@ -217,8 +217,11 @@ public:
     QTabBar* FaceBar = nullptr;
     QAction* CmNewFolded = nullptr;
     QAction* CmFoldPreview = nullptr;
-    // Shows a face of the folded card in the canvas.
+    // Shows a face of the folded card in the canvas (Ctrl+PgDown and
+    // Ctrl+PgUp go to the next and previous one).
     void ShowFace(Face face);
+    // The face bar's names, a star after each modified face.
+    void RefreshFaceBar();
     // Makes the card the window's document, front first.
     void TakeFoldedCard(std::unique_ptr<FoldedCard> card);
     // Opens a .zivf file; false, the open card kept as it is, when it cannot.

@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QTabBar>
 
 namespace morvaine {
@@ -42,6 +43,19 @@ QWidget* TMainForm::BuildFaceBar()
     for (Face face : AllFaces)
         FaceBar->addTab(Title(face));
     FaceBar->hide();
+    // Which faces are changed since the card was saved: a star after the name.
+    ObjMgr.AddListener([this](const CardChange&) { RefreshFaceBar(); });
+    // The next and previous face from the keyboard, as in tabbed windows.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), this);
+    connect(next, &QShortcut::activated, this, [this] {
+        if (Folded)
+            ShowFace(AllFaces[(size_t(ActiveFace) + 1) % AllFaces.size()]);
+    });
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), this);
+    connect(previous, &QShortcut::activated, this, [this] {
+        if (Folded)
+            ShowFace(AllFaces[(size_t(ActiveFace) + AllFaces.size() - 1) % AllFaces.size()]);
+    });
     connect(FaceBar, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0 && index < int(AllFaces.size()))
             ShowFace(AllFaces[size_t(index)]);
@@ -61,6 +75,18 @@ QWidget* TMainForm::BuildFaceBar()
     return FaceBar;
 }
 
+void TMainForm::RefreshFaceBar()
+{
+    if (!Folded)
+        return;
+    for (Face face : AllFaces) {
+        const bool modified = face == ActiveFace ? ObjMgr.Modified() : Folded->FaceCard(face).Modified();
+        const QString text = Title(face) + (modified ? QStringLiteral(" *") : QString());
+        if (FaceBar->tabText(int(face)) != text)
+            FaceBar->setTabText(int(face), text);
+    }
+}
+
 void TMainForm::ShowFace(Face face)
 {
     if (!Folded || face == ActiveFace)
@@ -72,6 +98,7 @@ void TMainForm::ShowFace(Face face)
     ActiveFace = face;
     // The exchanges announced while the face was changing hands.
     setWindowModified(DocumentModified());
+    RefreshFaceBar();
     if (FaceBar->currentIndex() != int(face)) {
         const QSignalBlocker quiet(FaceBar);
         FaceBar->setCurrentIndex(int(face));
@@ -99,6 +126,7 @@ void TMainForm::TakeFoldedCard(std::unique_ptr<FoldedCard> card)
     TitleDirty = true;
     FitInWindow();
     setWindowModified(DocumentModified());
+    RefreshFaceBar();
     RefreshCommands();
 }
 

@@ -125,6 +125,14 @@ const ObjManager& FaceShown(const TMainForm& form, Face face)
     return face == form.ActiveFace ? form.ObjMgr : form.Folded->FaceCard(face);
 }
 
+QStringList FaceTexts(const TMainForm& form)
+{
+    QStringList texts;
+    for (int i = 0; i < form.FaceBar->count(); ++i)
+        texts << form.FaceBar->tabText(i);
+    return texts;
+}
+
 QColor ColourOf(ColorRef c)
 {
     return QColor(RedOf(c), (c >> 8) & 0xFF, (c >> 16) & 0xFF);
@@ -256,8 +264,10 @@ class FoldedEditorTest : public QObject {
         QCOMPARE(form.ObjMgr.Count(), 3);
         QVERIFY(test::Enabled(form.CmUndo1));
 
-        form.FaceBar->setCurrentIndex(3);
+        // From the front, the previous face is the back.
+        QTest::keyClick(&form, Qt::Key_PageUp, Qt::ControlModifier);
         QCOMPARE(form.ActiveFace, Face::Back);
+        QCOMPARE(form.FaceBar->currentIndex(), 3);
         QCOMPARE(form.ObjMgr.Count(), 5);
         // The back has nothing to undo, though the card is modified.
         QVERIFY(!test::Enabled(form.CmUndo1));
@@ -358,9 +368,12 @@ class FoldedEditorTest : public QObject {
         form.RunInitialCommand({file});
         form.FaceBar->setCurrentIndex(3);
         form.ObjMgr.Add(SmallPicture(700), "Insert Image File");
-        // Back on the front, which itself is unchanged.
-        form.FaceBar->setCurrentIndex(0);
+        // Back on the front, which itself is unchanged: the face bar says
+        // which face is.
+        QTest::keyClick(&form, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(form.ActiveFace, Face::Front);
         QVERIFY(!form.ObjMgr.Modified());
+        QCOMPARE(FaceTexts(form), QStringList({"Front", "Inside left", "Inside right", "Back *"}));
 
         ModalAnswerer answers;
         answers.Answers.push_back([&](QWidget* w) {
@@ -375,6 +388,8 @@ class FoldedEditorTest : public QObject {
         FoldedCard reread;
         reread.LoadFromFile(Local(file));
         QCOMPARE(reread.FaceCard(Face::Back).Count(), saved ? 6 : 5);
+        if (saved)
+            QCOMPARE(FaceTexts(form), QStringList({"Front", "Inside left", "Inside right", "Back"}));
     }
 
     void newFoldedCardMakesFourBlankFacesOfThePanel_data()
