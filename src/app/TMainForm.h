@@ -110,8 +110,8 @@ public:
     void CmOpenClick();
     void CmSaveClick();
     void CmSaveAsClick();
-    // Save As after its dialog: a card file for ".ziv", a picture otherwise,
-    // drawn at pixelsPerInch.
+    // Save As after its dialog: a card file for ".ziv" (".zivf" while a folded
+    // card is open), a picture otherwise, drawn at pixelsPerInch.
     void SaveAsTo(const QString& chosen, int pixelsPerInch = ExportPixelsPerInch);
     // The resolution a file chosen in Save As is written at: asked for
     // pictures, nothing when that question is cancelled (TMainFormFileCommands.cpp).
