@@ -9,8 +9,8 @@ constexpr const char* EditorHelp = R"(Usage: morvaine [CARD]
 
 Designs greeting cards and picture cards.
 
-  CARD           a card file (.ziv) to open; without one a new card starts
-                 from the template browser
+  CARD           a card file (.ziv) or a folded card (.zivf) to open; without
+                 one a new card starts from the template browser
   -h, --help     print this help and quit
   -v, --version  print the version and quit
 

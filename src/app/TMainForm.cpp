@@ -7,11 +7,9 @@
 #include "app/Cursors.h"
 #include "app/TPaintBox.h"
 #include "dialogs/TOpenZIVDlg.h"
-#include "dialogs/TSendMailDlg.h"
 #include "dialogs/TSelTemplateDlg.h"
 #include "export/CardExport.h"
 #include "mail/Dudodade.h"
-#include "mail/MailPicture.h"
 #include "platform/BusyCursor.h"
 #include "platform/ConfigFolder.h"
 #include "platform/Error.h"
@@ -133,6 +131,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     grid->addWidget(ToolPanel1, 0, 0, 1, 3);
     grid->addWidget(ToolPanel2, 1, 0);
     grid->addWidget(EditPanel, 1, 1);
+    grid->addWidget(BuildFaceBar(), 2, 1);
     grid->addWidget(ToolPanel3, 1, 2);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(1, 1);
@@ -144,7 +143,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     // The command states and the caption's modified mark follow every change of the card.
     ObjMgr.AddListener([this](const CardChange&) {
         RefreshCommands();
-        setWindowModified(ObjMgr.Modified());
+        setWindowModified(DocumentModified());
     });
     Controller->TitleChanged = [this] {
         TitleDirty = true;
@@ -444,7 +443,8 @@ CommandStates WantedCommandStates(ObjManager& card)
 void TMainForm::RefreshCommands()
 {
     const CommandStates wanted = WantedCommandStates(ObjMgr);
-    SetGroup({CmSave, SaveBtn}, wanted.Save);
+    // A folded card is modified when any of its faces is.
+    SetGroup({CmSave, SaveBtn}, wanted.Save || DocumentModified());
     SetGroup({CmUndo1, CmUndo2, UndoBtn}, wanted.Undo);
     SetGroup({CmRedo}, wanted.Redo);
     // The button names the step it takes back.
@@ -521,6 +521,9 @@ void TMainForm::RunInitialCommand(const QStringList& arguments)
 
 bool TMainForm::LoadCard(const std::string& path, bool untitled)
 {
+    if (IsFoldedCardName(path) || LooksLikeFoldedCard(path))
+        return LoadFoldedCard(path);
+    LeaveFoldedCard();
     bool loaded = false;
     try {
         BusyCursor busy;
@@ -543,6 +546,7 @@ void TMainForm::CmNewClick()
 {
     if (!QuerySave())
         return;
+    LeaveFoldedCard();
     ObjMgr.Clear();
     // The blank card is untitled: a later Save must not write it over the
     // card that was open before.
@@ -593,24 +597,31 @@ void TMainForm::CmSaveClick()
 {
     // A card opened from an installed program's own folder (a template) is
     // never written back there: it is saved as a new card.
-    if (ObjMgr.FileName().empty() || !ProgramFolderHolding(ObjMgr.FileName()).empty()) {
+    const std::string name = DocumentFileName();
+    if (name.empty() || !ProgramFolderHolding(name).empty()) {
         CmSaveAsClick();
         return;
     }
     try {
         BusyCursor busy;
-        ObjMgr.SaveToFile(ObjMgr.FileName());
-        RememberRecentCard(ObjMgr.FileName());
+        SaveDocumentTo(name);
+        RememberRecentCard(name);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }
     RefreshCommands();
 }
 
-QStringList TMainForm::SaveAsFilters()
+QStringList TMainForm::SaveAsFilters(bool folded)
 {
-    return {QStringLiteral("Object script(*.ziv)"), QStringLiteral("Bitmap file(*.bmp)"),
-            QStringLiteral("JPEG file(*.jpg)"), QStringLiteral("PNG file(*.png)"), QStringLiteral("PDF file(*.pdf)")};
+    const QStringList pictures = {QStringLiteral("Bitmap file(*.bmp)"), QStringLiteral("JPEG file(*.jpg)"),
+                                  QStringLiteral("PNG file(*.png)")};
+    // A folded card's pictures are of the face shown; its PDF is the
+    // printing side's business, not one face's.
+    if (folded)
+        return QStringList{QStringLiteral("Folded card(*.zivf)")} + pictures;
+    return QStringList{QStringLiteral("Object script(*.ziv)")} + pictures +
+           QStringList{QStringLiteral("PDF file(*.pdf)")};
 }
 
 void TMainForm::CmSaveAsClick()
@@ -619,17 +630,17 @@ void TMainForm::CmSaveAsClick()
     dialog.setObjectName("SaveDialog1");
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilters(SaveAsFilters());
+    dialog.setNameFilters(SaveAsFilters(Folded != nullptr));
     // A name typed without an extension becomes a card file.
-    dialog.setDefaultSuffix(QStringLiteral("ziv"));
-    if (ObjMgr.FileName().empty()) {
+    dialog.setDefaultSuffix(Folded ? QStringLiteral("zivf") : QStringLiteral("ziv"));
+    const std::string name = DocumentFileName();
+    if (name.empty()) {
         dialog.setDirectory(QFile::decodeName(Dudodade::OpenPath.c_str()));
         dialog.selectFile(QStringLiteral("Noname"));
     } else {
-        const QFileInfo current(QFile::decodeName(ObjMgr.FileName().c_str()));
-        dialog.setDirectory(!ProgramFolderHolding(ObjMgr.FileName()).empty()
-                                ? QFile::decodeName(Dudodade::OpenPath.c_str())
-                                : current.absolutePath());
+        const QFileInfo current(QFile::decodeName(name.c_str()));
+        dialog.setDirectory(!ProgramFolderHolding(name).empty() ? QFile::decodeName(Dudodade::OpenPath.c_str())
+                                                                : current.absolutePath());
         dialog.selectFile(current.fileName());
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -647,12 +658,16 @@ void TMainForm::SaveAsTo(const QString& chosen, int pixelsPerInch)
                   folder + "\"; choose another folder.");
         return;
     }
-    if (QFileInfo(chosen).suffix().toLower() == QLatin1String("ziv")) {
+    if (const QString suffix = QFileInfo(chosen).suffix().toLower();
+        suffix == QLatin1String("ziv") || suffix == QLatin1String("zivf")) {
+        if (!IsCardNameFor(path))
+            return;
         BusyCursor busy;
         const std::string previous = ObjMgr.FileName();
-        ObjMgr.SetFileName(path);
+        if (!Folded)
+            ObjMgr.SetFileName(path);
         try {
-            ObjMgr.SaveToFile(path);
+            SaveDocumentTo(path);
             RememberRecentCard(path);
         } catch (const std::exception& e) {
             // Nothing was written: the card keeps the name it really has on disk.
@@ -672,28 +687,6 @@ void TMainForm::SaveAsTo(const QString& chosen, int pixelsPerInch)
     Dudodade::OpenPath = LocalPath(QFileInfo(chosen).absolutePath());
     UpdateCaption();
     RefreshCommands();
-}
-
-void TMainForm::CmSendMailClick()
-{
-    // The picture lives in a folder of this send's own, which goes when the
-    // dialog has closed; without a picture there is nothing to send.
-    std::optional<MailPictureFolder> folder;
-    std::string path;
-    try {
-        BusyCursor busy;
-        folder.emplace();
-        path = folder->Picture();
-        ExportCard(ObjMgr, path, IOImage1);
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-        return;
-    }
-    try {
-        TSendMailDlg::Run(this, path, [this](const QString& notice) { ShowNotice(notice); });
-    } catch (const std::exception& e) {
-        ShowError(e.what());
-    }
 }
 
 } // namespace morvaine

@@ -2,6 +2,7 @@
 #pragma once
 #include "codecs/TPMultiImage.h"
 #include "document/CardView.h"
+#include "document/FoldedCard.h"
 #include "document/ObjManager.h"
 #include "export/CardExport.h"
 #include "scan/TwainLink.h"
@@ -22,6 +23,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QMenu;
 class QScrollBar;
+class QTabBar;
 
 namespace morvaine {
 
@@ -108,14 +110,15 @@ public:
     void CmOpenClick();
     void CmSaveClick();
     void CmSaveAsClick();
-    // Save As after its dialog: a card file for ".ziv", a picture otherwise,
-    // drawn at pixelsPerInch.
+    // Save As after its dialog: a card file for ".ziv" (".zivf" while a folded
+    // card is open), a picture otherwise, drawn at pixelsPerInch.
     void SaveAsTo(const QString& chosen, int pixelsPerInch = ExportPixelsPerInch);
     // The resolution a file chosen in Save As is written at: asked for
     // pictures, nothing when that question is cancelled (TMainFormFileCommands.cpp).
     std::optional<int> ExportResolutionFor(const QString& chosen);
-    // The filters of the Save As dialog, card files first.
-    static QStringList SaveAsFilters();
+    // The filters of the Save As dialog, card files first (folded card
+    // files while a folded card is open).
+    static QStringList SaveAsFilters(bool folded = false);
     void CmChangeFormBitmapClick();
     void CmPrintClick();
     // Mails the card as "Picture.jpg" through the send dialog.
@@ -203,6 +206,42 @@ public:
     // Opens entry `index` as Open does; a card that is gone leaves the list.
     void CmRecentCardClick(int index);
 
+    // A folded card (TMainFormFolded.cpp). Its active face's card is in
+    // ObjMgr, so every command, the canvas and the undo history work on it as
+    // on a flat card; the folded card's own slot for that face meanwhile
+    // holds whatever ObjMgr held before (parked). Null while a flat card is
+    // open.
+    std::unique_ptr<FoldedCard> Folded;
+    Face ActiveFace = Face::Front;
+    // Under the canvas, shown only while a folded card is open.
+    QTabBar* FaceBar = nullptr;
+    QAction* CmNewFolded = nullptr;
+    QAction* CmFoldPreview = nullptr;
+    // Shows a face of the folded card in the canvas (Ctrl+PgDown and
+    // Ctrl+PgUp go to the next and previous one).
+    void ShowFace(Face face);
+    // The face bar's names, a star after each modified face.
+    void RefreshFaceBar();
+    // Makes the card the window's document, front first.
+    void TakeFoldedCard(std::unique_ptr<FoldedCard> card);
+    // Opens a .zivf file; false, the open card kept as it is, when it cannot.
+    bool LoadFoldedCard(const std::string& path);
+    // Puts the card parked under the folded card back into ObjMgr and drops
+    // the folded card; nothing while a flat card is open.
+    void LeaveFoldedCard();
+    // The open document's file name and modified state: the folded card's
+    // when one is open (modified when any face is), else ObjMgr's.
+    std::string DocumentFileName() const;
+    bool DocumentModified() const;
+    // Writes the open document (flat or folded) as a card file; raises Error.
+    void SaveDocumentTo(const std::string& path);
+    // Whether a card file name fits the open document (.zivf for a folded
+    // card, .ziv for a flat one); says why not when it does not.
+    bool IsCardNameFor(const std::string& path);
+    // New > Folded card: asks the fold and panel, then four blank faces.
+    void CmNewFoldedClick();
+    void CmFoldPreviewClick();
+
     // Where the manual is looked for: beside the executable.
     static QString HelpFilePath();
 
@@ -233,6 +272,8 @@ private:
     bool CopySelected();
     void BuildToolPanels();
     void BuildEditPanel();
+    // The face bar and the folded card's menu items.
+    QWidget* BuildFaceBar();
     void BindCommands();
     void FormCreate();
     void FormDestroy();

@@ -21,7 +21,8 @@ namespace {
 
 bool IsCardFile(const QString& path)
 {
-    return path.endsWith(QLatin1String(".ziv"), Qt::CaseInsensitive);
+    return path.endsWith(QLatin1String(".ziv"), Qt::CaseInsensitive) ||
+           path.endsWith(QLatin1String(".zivf"), Qt::CaseInsensitive);
 }
 
 bool IsPictureFile(const QString& path)

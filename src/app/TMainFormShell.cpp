@@ -21,10 +21,14 @@ void TMainForm::UpdateCaption()
 {
     if (!TitleDirty)
         return;
-    QString name =
-        ObjMgr.FileName().empty() ? QStringLiteral("[Noname]") : QFile::decodeName(ObjMgr.FileName().c_str());
+    const std::string file = DocumentFileName();
+    QString name = file.empty() ? QStringLiteral("[Noname]") : QFile::decodeName(file.c_str());
     // "[*]" marks where Qt shows the modified mark; one in the name is escaped.
     name.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+    if (Folded)
+        name += QStringLiteral(" [") +
+                QString::fromUtf8(FaceTitle(ActiveFace).data(), qsizetype(FaceTitle(ActiveFace).size())) +
+                QLatin1Char(']');
     // The zoom in effect, with its "%" also when the typed text has none.
     setWindowTitle(QString::fromLatin1(AppTitle) + " - " + name + "[*](" + QString::number(Controller->Zoom) + "%)");
     TitleDirty = false;
@@ -38,7 +42,7 @@ void TMainForm::paintEvent(QPaintEvent* e)
 
 bool TMainForm::QuerySave()
 {
-    if (!ObjMgr.Modified())
+    if (!DocumentModified())
         return true;
     QMessageBox box(QMessageBox::Information, LoadStr(101), LoadStr(102),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
@@ -52,7 +56,7 @@ bool TMainForm::QuerySave()
         // cancelled Save As, a failed save or a picture export it is still
         // modified, and the caller must stop.
         CmSaveClick();
-        return !ObjMgr.Modified();
+        return !DocumentModified();
     default:
         return true;
     }

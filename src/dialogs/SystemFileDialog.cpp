@@ -4,6 +4,7 @@
 #include "dialogs/DibImage.h"
 #include "dialogs/FolderBrowsing.h"
 #include "codecs/TPMultiImage.h"
+#include "document/FoldedCard.h"
 #include "document/ObjManager.h"
 #include "rules/InsImageRules.h"
 
@@ -30,7 +31,9 @@ QImage PreviewOf(const QString& file, FilePreview preview)
         if (preview == FilePreview::CardThumbnail) {
             Dib thumbnail;
             Point size{};
-            return ReadCardPreview(path, thumbnail, size) ? DibToImage(thumbnail) : QImage();
+            return ReadCardPreview(path, thumbnail, size) || ReadFoldedPreview(path, thumbnail, size)
+                       ? DibToImage(thumbnail)
+                       : QImage();
         }
         // Only files the picture component would take: a stray big file of
         // another kind is not read just to find that out.
@@ -83,7 +86,7 @@ QStringList PictureNameFilters()
 
 QStringList CardNameFilters()
 {
-    return {QStringLiteral("Cards (*.ziv)"), QStringLiteral("All files (*)")};
+    return {QStringLiteral("Cards (*.ziv *.zivf)"), QStringLiteral("All files (*)")};
 }
 
 void AddPreviewPane(QFileDialog& dialog, FilePreview preview)

@@ -6,6 +6,7 @@
 
 #include "dialogs/DibImage.h"
 #include "rules/OpenCardRules.h"
+#include "document/FoldedCard.h"
 #include "document/ObjManager.h"
 #include "platform/Drives.h"
 #include "platform/ErrorDisplay.h"
@@ -204,7 +205,7 @@ void TOpenZIVDlg::ShowPreview(const std::string& path)
     Point size{};
     bool read = false;
     try {
-        read = ReadCardPreview(path, thumbnail, size);
+        read = ReadCardPreview(path, thumbnail, size) || ReadFoldedPreview(path, thumbnail, size);
     } catch (const std::exception& e) {
         ShowError(e.what());
     }

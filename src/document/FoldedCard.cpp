@@ -408,6 +408,21 @@ bool LooksLikeFoldedCard(const std::string& fileName)
     }
 }
 
+bool ReadFoldedPreview(const std::string& fileName, Dib& bitmap, Point& size)
+{
+    if (!LooksLikeFoldedCard(fileName))
+        return false;
+    FoldedCard card;
+    try {
+        card.LoadFromFile(fileName);
+    } catch (const Error&) {
+        return false;
+    }
+    bitmap = card.FaceCard(Face::Front).MakeThumbnail();
+    size = card.Panel();
+    return true;
+}
+
 bool IsFoldedCardName(const std::string& fileName)
 {
     return fileName.size() > 5 && strcasecmp(fileName.c_str() + fileName.size() - 5, ".zivf") == 0;

@@ -83,6 +83,11 @@ private:
 // file's; false as well when it cannot be read.
 bool LooksLikeFoldedCard(const std::string& fileName);
 
+// What a file chooser previews of a folded card: the front's thumbnail and
+// the panel size. False, both untouched, when the file is no folded card
+// (the damage is not reported: a preview just stays empty).
+bool ReadFoldedPreview(const std::string& fileName, Dib& bitmap, Point& size);
+
 // The file name ends in .zivf (any case).
 bool IsFoldedCardName(const std::string& fileName);
 

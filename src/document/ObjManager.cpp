@@ -93,6 +93,23 @@ void ObjManager::Clear()
     Announce(CardChangeKind::Whole, Union(before, {0, 0, CardWidth(), CardHeight()}));
 }
 
+void ObjManager::Exchange(ObjManager& other)
+{
+    if (&other == this)
+        return;
+    const Rect before = Rect{0, 0, CardWidth(), CardHeight()};
+    const Rect otherBefore = Rect{0, 0, other.CardWidth(), other.CardHeight()};
+    std::swap(items_, other.items_);
+    std::swap(count_, other.count_);
+    std::swap(selected_, other.selected_);
+    std::swap(fileName_, other.fileName_);
+    std::swap(modified_, other.modified_);
+    std::swap(undo_, other.undo_);
+    std::swap(redo_, other.redo_);
+    Announce(CardChangeKind::Whole, Union(before, otherBefore));
+    other.Announce(CardChangeKind::Whole, Union(before, otherBefore));
+}
+
 void ObjManager::SetModified(bool modified)
 {
     if (modified == modified_)

@@ -107,6 +107,11 @@ public:
     void SetFileName(std::string fileName) { fileName_ = std::move(fileName); }
 
     void Clear();
+    // Trades everything the card holds (objects, selection, history, name,
+    // modified mark) with `other`; the listeners and history budget stay with
+    // each manager. Both announce a Whole change. An editor showing one of
+    // several cards through one manager swaps them in and out with this.
+    void Exchange(ObjManager& other);
     const ImageObject& Background() const { return static_cast<const ImageObject&>(*items_[0]); }
     int32_t CardWidth() const { return items_[0]->Width; }
     int32_t CardHeight() const { return items_[0]->Height; }

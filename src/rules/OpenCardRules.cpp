@@ -20,7 +20,8 @@ bool NameLess(const std::string& a, const std::string& b)
 
 bool IsZiv(const std::string& name)
 {
-    return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".ziv") == 0;
+    return (name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".ziv") == 0) ||
+           (name.size() > 5 && strcasecmp(name.c_str() + name.size() - 5, ".zivf") == 0);
 }
 
 std::string Trimmed(std::string folder)

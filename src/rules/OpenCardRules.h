@@ -16,7 +16,7 @@ std::string ChosenCardPath(const std::string& folder, const std::string& fileNam
 // "#,###.## CM" of a length in card units.
 std::string CardSizeText(int32_t cardUnits, const NumberSeparators& separators);
 
-// The card files (*.ziv, any case) of a folder, sorted by name; no folders.
+// The card files (*.ziv and folded *.zivf, any case) of a folder, sorted by name; no folders.
 std::vector<std::string> CardFilesIn(const std::string& folder);
 // The subfolders of a folder sorted by name, without hidden ones.
 std::vector<std::string> SubfoldersOf(const std::string& folder);

@@ -470,7 +470,7 @@ private slots:
         QCOMPARE(titles, QStringList({"&File", "&Edit", "&Object", "&View", "&Help"}));
 
         QCOMPARE(Entries(form.findChild<QMenu*>("FileMenu")),
-                 QStringList({"Initial (Hide)", "&New File...", "&Open File...", "&Save", "Save &As...", "-",
+                 QStringList({"Initial (Hide)", "&New File...", "New &Folded Card...", "&Open File...", "&Save", "Save &As...", "-",
                               "&Layout setup (Size)...", "&Change Layout(Background)...", "-",
                               "Select &TWAIN Device...", "&Print...", "-", "Send &E-Mail...", "-", "E&xit"}));
         QVERIFY(!form.CmInitial->isVisible());

@@ -249,9 +249,15 @@ TEST(ObjManager, ComputedSizesKeepTheFarEdgesInRange)
     } cases[] = {
         {"largest size", [&](ObjManager& m) { m.ResizeSelected(max, max); }, 100, 200, max - 100, max - 200},
         {"most negative size", [&](ObjManager& m) { m.ResizeSelected(min, min); }, 100, 200, max - 100, max - 200},
-        {"drag across the range", [&](ObjManager& m) { m.SetSelectedBounds({min + 10, -5, max, 5}); }, min + 10, -5,
-         max, 10},
-        {"drag at the far end", [&](ObjManager& m) { m.SetSelectedBounds({max - 10, max - 20, max - 1000, max - 3000}); },
+        {"drag across the range",
+         [&](ObjManager& m) {
+             m.SetSelectedBounds({min + 10, -5, max, 5});
+         },
+         min + 10, -5, max, 10},
+        {"drag at the far end",
+         [&](ObjManager& m) {
+             m.SetSelectedBounds({max - 10, max - 20, max - 1000, max - 3000});
+         },
          max - 10, max - 20, 10, 20},
         {"added far out", [&](ObjManager& m) { m.Add(Image(max - 50, max - 10, 1000, 1000)); }, max - 50, max - 10, 50,
          10},
@@ -279,4 +285,38 @@ TEST(ObjManager, ComputedSizesKeepTheFarEdgesInRange)
     m.RenderToBitmap(bmp);
     EXPECT_EQ(bmp.GetPixel(50, 100), Rgb(255, 0, 0));
     EXPECT_NE(bmp.GetPixel(5, 5), Rgb(255, 0, 0));
+}
+
+// An editor swaps faces in and out of the one manager its canvas listens to:
+// the card, its history and mark travel, the listeners stay put.
+TEST(ObjManager, ExchangeTradesTheCardButKeepsTheListeners)
+{
+    ObjManager shown, parked;
+    shown.SetFileName("shown.ziv");
+    parked.SetCardSize(700, 900);
+    parked.Add(Image(10, 20, 30, 40), "Insert");
+    parked.SetFileName("parked.ziv");
+    std::vector<CardChangeKind> heardShown, heardParked;
+    shown.AddListener([&](const CardChange& c) { heardShown.push_back(c.Kind); });
+    parked.AddListener([&](const CardChange& c) { heardParked.push_back(c.Kind); });
+
+    shown.Exchange(parked);
+
+    EXPECT_EQ(shown.CardWidth(), 700);
+    EXPECT_EQ(shown.Count(), 2);
+    EXPECT_TRUE(shown.Modified());
+    EXPECT_EQ(shown.UndoName(), "Insert");
+    EXPECT_EQ(shown.FileName(), "parked.ziv");
+    EXPECT_EQ(parked.Count(), 1);
+    EXPECT_FALSE(parked.CanUndo());
+    EXPECT_EQ(parked.FileName(), "shown.ziv");
+    EXPECT_EQ(heardShown, std::vector{CardChangeKind::Whole});
+    EXPECT_EQ(heardParked, std::vector{CardChangeKind::Whole});
+
+    // Undo works on the card where it now is and is heard by its new listener.
+    heardShown.clear();
+    shown.Undo();
+    EXPECT_EQ(shown.Count(), 1);
+    EXPECT_FALSE(heardShown.empty());
+    EXPECT_EQ(heardParked.size(), 1u);
 }
