@@ -94,9 +94,11 @@ void ExpectFontsEmbedded(const std::string& pdf)
     const std::string fonts = Output("pdffonts " + Quoted(pdf));
     std::istringstream lines(fonts);
     std::string line;
-    for (int n = 0; std::getline(lines, line); ++n)
-        if (n >= 2)
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n >= 2) {
             EXPECT_NE(line.find(" yes yes "), std::string::npos) << "not embedded as a subset: " << line;
+        }
+    }
     EXPECT_NE(fonts.find("+DejaVuSerif"), std::string::npos) << "the titles are not text: " << fonts;
 }
 
