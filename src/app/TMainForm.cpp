@@ -616,12 +616,12 @@ QStringList TMainForm::SaveAsFilters(bool folded)
 {
     const QStringList pictures = {QStringLiteral("Bitmap file(*.bmp)"), QStringLiteral("JPEG file(*.jpg)"),
                                   QStringLiteral("PNG file(*.png)")};
-    // A folded card's pictures are of the face shown; its PDF is the
-    // printing side's business, not one face's.
+    // A folded card's pictures are of the face shown; its PDF holds the
+    // printed sheets with every face.
+    const QString pdf = QStringLiteral("PDF file(*.pdf)");
     if (folded)
-        return QStringList{QStringLiteral("Folded card(*.zivf)")} + pictures;
-    return QStringList{QStringLiteral("Object script(*.ziv)")} + pictures +
-           QStringList{QStringLiteral("PDF file(*.pdf)")};
+        return QStringList{QStringLiteral("Folded card(*.zivf)")} + pictures + QStringList{pdf};
+    return QStringList{QStringLiteral("Object script(*.ziv)")} + pictures + QStringList{pdf};
 }
 
 void TMainForm::CmSaveAsClick()
@@ -679,7 +679,10 @@ void TMainForm::SaveAsTo(const QString& chosen, int pixelsPerInch)
         // The card keeps its name and its modified state.
         try {
             BusyCursor busy;
-            ExportCard(ObjMgr, path, IOImage1, pixelsPerInch);
+            if (Folded && ExportFormatOf(path) == ExportFormat::Pdf)
+                ExportFoldedPdf(path);
+            else
+                ExportCard(ObjMgr, path, IOImage1, pixelsPerInch);
         } catch (const std::exception& e) {
             ShowError(e.what());
         }

@@ -235,6 +235,10 @@ public:
     bool DocumentModified() const;
     // Writes the open document (flat or folded) as a card file; raises Error.
     void SaveDocumentTo(const std::string& path);
+    // A folded card's PDF: its printed sheets, every face on them.
+    void ExportFoldedPdf(const std::string& path);
+    // Runs `use` on the folded card with the face being edited in its place.
+    void WithFacesTogether(const std::function<void(FoldedCard&)>& use);
     // Whether a card file name fits the open document (.zivf for a folded
     // card, .ziv for a flat one); says why not when it does not.
     bool IsCardNameFor(const std::string& path);

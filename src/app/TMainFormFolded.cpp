@@ -12,8 +12,12 @@
 #include "dialogs/DibImage.h"
 #include "dialogs/TFoldPreviewDlg.h"
 #include "dialogs/TNewFoldedDlg.h"
+#include "export/CardExport.h"
+#include "export/FoldedPdf.h"
 #include "platform/BusyCursor.h"
 #include "platform/ErrorDisplay.h"
+#include "print/FoldPresets.h"
+#include "print/Imposition.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -176,21 +180,34 @@ bool TMainForm::DocumentModified() const
     return false;
 }
 
-void TMainForm::SaveDocumentTo(const std::string& path)
+void TMainForm::WithFacesTogether(const std::function<void(FoldedCard&)>& use)
 {
-    if (!Folded) {
-        ObjMgr.SaveToFile(path);
-        return;
-    }
     // The face being edited goes back into the folded card while it is
-    // written, and comes out again whatever happens.
+    // used, and comes out again whatever happens.
     struct Parked {
         TMainForm& form;
         ~Parked() { form.ObjMgr.Exchange(form.Folded->FaceCard(form.ActiveFace)); }
     };
     ObjMgr.Exchange(Folded->FaceCard(ActiveFace));
     const Parked back{*this};
-    Folded->SaveToFile(path);
+    use(*Folded);
+}
+
+void TMainForm::SaveDocumentTo(const std::string& path)
+{
+    if (!Folded) {
+        ObjMgr.SaveToFile(path);
+        return;
+    }
+    WithFacesTogether([&](FoldedCard& card) { card.SaveToFile(path); });
+}
+
+void TMainForm::ExportFoldedPdf(const std::string& path)
+{
+    WithFacesTogether([&](FoldedCard& card) {
+        const Point sheet = print::SheetFor(card.Kind(), card.Panel(), print::PaperFor(card.Kind(), card.Panel()));
+        WriteImposedPdf(card, print::Impose(card.Kind(), card.Panel(), sheet), path, ExportPixelsPerInch);
+    });
 }
 
 bool TMainForm::IsCardNameFor(const std::string& path)

@@ -20,7 +20,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -344,6 +347,30 @@ class FoldedEditorTest : public QObject {
         QVERIFY(!QFile::exists(Path("flat.ziv")));
         QVERIFY(form.Folded);
         QCOMPARE(QString::fromStdString(form.DocumentFileName()), copy);
+
+        // Its PDF is the printed sheet, not the face shown: a page of the
+        // sheet's size. The face being edited stays as it was.
+        QVERIFY(TMainForm::SaveAsFilters(true).contains("PDF file(*.pdf)"));
+        const QString pdf = Path("sheet.pdf");
+        form.SaveAsTo(pdf);
+        QCOMPARE(form.ActiveFace, Face::InsideLeft);
+        QCOMPARE(form.ObjMgr.Count(), 3);
+        QCOMPARE(QString::fromStdString(form.DocumentFileName()), copy);
+        QFile written(pdf);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.read(5) == "%PDF-");
+        const QString pdfinfo = QStandardPaths::findExecutable("pdfinfo");
+        if (pdfinfo.isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        QProcess info;
+        info.start(pdfinfo, {pdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(out.contains(QRegularExpression("Pages:\\s+1\\n")), qPrintable(out));
+        // An A6 panel is 298 x 420 points; its quarter-fold sheet is A4.
+        const QRegularExpressionMatch size = QRegularExpression("Page size:\\s+([\\d.]+) x ([\\d.]+)").match(out);
+        QVERIFY2(size.hasMatch(), qPrintable(out));
+        QVERIFY2(size.captured(1).toDouble() > 500 && size.captured(2).toDouble() > 800, qPrintable(out));
     }
 
     void theSaveQuestionCoversEveryFace_data()
