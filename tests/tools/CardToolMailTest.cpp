@@ -62,36 +62,11 @@ Ran Spawn(const std::vector<std::string>& args, const std::string& dir)
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(outFile), ReadAll(errFile)};
 }
 
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Accepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(uint16_t(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Debian's SMTP server on a free loopback port, writing what it receives
 // into a folder; killed with the object.
 class SmtpSink {
 public:
-    explicit SmtpSink(const std::string& folder) : folder_(folder), port_(FreePort())
+    explicit SmtpSink(const std::string& folder) : folder_(folder), port_(test::FreeLoopbackPort())
     {
         const std::string script = std::string(MORVAINE_MAIL_SCRIPTS) + "/smtp_sink.py";
         const std::string port = std::to_string(port_);
@@ -99,7 +74,7 @@ public:
         if (posix_spawn(&pid_, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = -1;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && !Accepts(port_) && std::chrono::steady_clock::now() < end)
+        while (pid_ > 0 && !test::LoopbackAccepts(port_) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ~SmtpSink()
@@ -110,7 +85,7 @@ public:
         }
     }
     int Port() const { return port_; }
-    bool Up() const { return pid_ > 0 && Accepts(port_); }
+    bool Up() const { return pid_ > 0 && test::LoopbackAccepts(port_); }
     // The n-th message received, waiting a little for it.
     std::string Message(int n) const
     {
@@ -230,7 +205,7 @@ TEST_F(CardToolMail, RealServerReceivesTheCardAsAParsableMessage)
 
 TEST_F(CardToolMail, FailuresAndUsage)
 {
-    const std::string closed = "127.0.0.1:" + std::to_string(FreePort());
+    const std::string closed = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
     struct Case {
         std::vector<std::string> args;
         int code;
